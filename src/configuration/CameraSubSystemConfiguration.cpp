@@ -1,0 +1,10 @@
+#include "CameraSubSystemConfiguration.h"
+
+namespace com::calderix::tarnclient {
+
+CameraSubSystemConfiguration::CameraSubSystemConfiguration(QObject *parent)
+    : QObject(parent)
+{
+}
+
+} // namespace com::calderix::tarnclient

@@ -1,0 +1,10 @@
+#include "LogSubSystemConfiguration.h"
+
+namespace com::orvanta::vantix {
+
+LogSubSystemConfiguration::LogSubSystemConfiguration(QObject *parent)
+    : QObject(parent)
+{
+}
+
+} // namespace com::orvanta::vantix

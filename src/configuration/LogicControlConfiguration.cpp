@@ -1,0 +1,10 @@
+#include "LogicControlConfiguration.h"
+
+namespace com::orvanta::vantix {
+
+LogicControlConfiguration::LogicControlConfiguration(QObject *parent)
+    : QObject(parent)
+{
+}
+
+} // namespace com::orvanta::vantix

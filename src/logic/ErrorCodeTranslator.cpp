@@ -1,0 +1,35 @@
+#include "ErrorCodeTranslator.h"
+
+#include "ErrorCodeContainer.h"
+#include "ProgramProfile.h"
+
+ErrorCodeTranslator::ErrorCodeTranslator(QObject *parent)
+    : QObject(parent)
+{
+    const bool masksFaces = ProgramProfile::current().hasFaceMasking;
+    m_errorMessages.insert(ErrorCodeContainer::StockCodeInvalid, tr("Stock code is invalid"));
+    m_errorMessages.insert(ErrorCodeContainer::StockDataNotEnough, tr("Stock data is not enough"));
+    m_errorMessages.insert(ErrorCodeContainer::StockPriceTooHigh, tr("Stock price is too high"));
+    if (masksFaces) {
+        m_errorMessages.insert(ErrorCodeContainer::NetworkError, tr("Network error"));
+        m_errorMessages.insert(ErrorCodeContainer::FaceDetectionFailed, tr("Face detection failed"));
+        m_errorMessages.insert(ErrorCodeContainer::PictureUnreadable, tr("Picture cannot be read"));
+    }
+    m_errorMessages.insert(ErrorCodeContainer::SpeechSdkAppIdWrong,
+                           tr("Xunfei recognize sdk appid is not right"));
+    m_errorMessages.insert(ErrorCodeContainer::AvatarResourcesMissing,
+                           tr("Vocalith resources directory does not exist"));
+
+    m_severityNames.insert(ErrorCodeContainer::SeverityFatal, QStringLiteral("fatal"));
+    m_severityNames.insert(ErrorCodeContainer::SeverityWarn, QStringLiteral("warn"));
+}
+
+QString ErrorCodeTranslator::translateErrorCode(int code) const
+{
+    return m_errorMessages.value(code);
+}
+
+QString ErrorCodeTranslator::translateSeverityLevel(int level) const
+{
+    return m_severityNames.value(level);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QObject>
+
+// Announces the program to Qt: organisation, domain and application name. The settings
+// store of the page and the log file names are derived from them, so this runs before
+// logging starts.
+class ApplicationNameManager : public QObject {
+    Q_OBJECT
+public:
+    explicit ApplicationNameManager(QObject *parent = nullptr);
+};
