@@ -13,6 +13,8 @@ public:
         NetworkError = 200001,
         FaceDetectionFailed = 200002,
         PictureUnreadable = 200003,
+        MaskedPictureNotSaved = 200004,
+        PictureNotSaved = 200005,
         SpeechSdkAppIdWrong = 400001,
         AvatarResourcesMissing = 500001,
     };

@@ -14,6 +14,8 @@ ErrorCodeTranslator::ErrorCodeTranslator(QObject *parent)
         m_errorMessages.insert(ErrorCodeContainer::NetworkError, tr("Network error"));
         m_errorMessages.insert(ErrorCodeContainer::FaceDetectionFailed, tr("Face detection failed"));
         m_errorMessages.insert(ErrorCodeContainer::PictureUnreadable, tr("Picture cannot be read"));
+        m_errorMessages.insert(ErrorCodeContainer::MaskedPictureNotSaved, tr("Masked picture cannot be written"));
+        m_errorMessages.insert(ErrorCodeContainer::PictureNotSaved, tr("Picture cannot be saved"));
     }
     m_errorMessages.insert(ErrorCodeContainer::SpeechSdkAppIdWrong,
                            tr("Xunfei recognize sdk appid is not right"));

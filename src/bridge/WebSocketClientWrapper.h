@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+class QWebSocketCorsAuthenticator;
+class QWebSocketServer;
+class WebSocketTransport;
+
+// Turns every page that connects to the bridge server into a web-channel transport.
+class WebSocketClientWrapper : public QObject {
+    Q_OBJECT
+public:
+    explicit WebSocketClientWrapper(QWebSocketServer *server, QObject *parent = nullptr);
+
+Q_SIGNALS:
+    void clientConnected(WebSocketTransport *client);
+
+private Q_SLOTS:
+    void handleNewConnection();
+
+private:
+    static void checkOrigin(QWebSocketCorsAuthenticator *authenticator);
+
+    QWebSocketServer *m_server;
+};

@@ -1,0 +1,204 @@
+#include "FaceMasker.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QHttpMultiPart>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+const QColor maskColour(255, 255, 255, 248);
+
+// Numbers with a fraction round to the nearest integer, strings of decimal digits give
+// their number, anything else 0.
+int lenientInteger(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double rounded = std::round(value.toDouble());
+        if (!std::isfinite(rounded) || std::fabs(rounded) > 2147483647.0) {
+            return 0;
+        }
+        return static_cast<int>(rounded);
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const int number = value.toString().toInt(&ok, 10);
+        return ok ? number : 0;
+    }
+    return 0;
+}
+
+// A copy that carries pixels only: no text chunks or other metadata reach the output.
+QImage withoutMetadata(const QImage &picture)
+{
+    const QImage::Format format = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const QImage converted = picture.convertToFormat(format);
+    return QImage(converted.constBits(), converted.width(), converted.height(), converted.bytesPerLine(), format)
+        .copy();
+}
+
+} // namespace
+
+FaceMasker::FaceMasker(QNetworkAccessManager *network, const QString &faceDetectUrl, QObject *parent)
+    : QObject(parent)
+    , m_network(network)
+    , m_faceDetectUrl(faceDetectUrl)
+{
+}
+
+void FaceMasker::calculateMd5(const QString &fileName)
+{
+    m_logger.debug(OMBREL_SITE, QStringLiteral(", file name: ") + fileName);
+    const QUrl url(fileName);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : fileName;
+    m_logger.debug(OMBREL_SITE, QStringLiteral(", file path: ") + path);
+    detectAndDisplayByCloud(path, m_faceDetectUrl);
+}
+
+QImage FaceMasker::loadPicture(const QString &path)
+{
+    QImageReader reader(path);
+    // Photos stand the way a viewer shows them, so the uploaded pixels and the boxes match.
+    reader.setAutoTransform(true);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        return picture;
+    }
+    return withoutMetadata(picture);
+}
+
+void FaceMasker::detectAndDisplayByCloud(const QString &picturePath, const QString &serviceUrl)
+{
+    const QImage picture = loadPicture(picturePath);
+    if (picture.isNull()) {
+        m_logger.error(OMBREL_SITE, QStringLiteral(", not a readable picture: ") + picturePath);
+        reportFailure(ErrorCodeContainer::PictureUnreadable, picturePath);
+        return;
+    }
+    m_jpegBuffer.clear();
+    QBuffer buffer(&m_jpegBuffer);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    m_logger.debug(OMBREL_SITE, QStringLiteral(", face detect url: ") + serviceUrl);
+
+    auto *body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"faceFile\"; filename=\"image.jpg\""));
+    part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/jpeg"));
+    part.setBody(m_jpegBuffer);
+    body->append(part);
+
+    QNetworkRequest request(QUrl(serviceUrl, QUrl::TolerantMode));
+    request.setTransferTimeout(replyTimeoutMilliseconds);
+    QNetworkReply *reply = m_network->post(request, body);
+    body->setParent(reply);
+    m_picturesInFlight.insert(reply, picture);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { parseDetectFacesReply(reply); });
+}
+
+void FaceMasker::parseDetectFacesReply(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const QImage picture = m_picturesInFlight.take(reply);
+    if (reply->error() != QNetworkReply::NoError) {
+        reportCloudFaceDetectError(reply);
+        return;
+    }
+    const QByteArray content = reply->readAll();
+    m_logger.info(OMBREL_SITE, QStringLiteral(", content: ") + QString::fromUtf8(content));
+    const QJsonObject object = QJsonDocument::fromJson(content).object();
+    m_faceRects.clear();
+    if (lenientInteger(object.value(QStringLiteral("ret"))) != 0) {
+        m_logger.error(OMBREL_SITE, QStringLiteral(", face detect error: ") + QString::fromUtf8(content));
+        const QString message = object.value(QStringLiteral("msg")).toString();
+        reportFailure(ErrorCodeContainer::FaceDetectionFailed, message.isEmpty() ? QString::fromUtf8(content) : message);
+        return;
+    }
+    m_faceRects = parseFaceRecords(object);
+    maskAndSave(picture, m_faceRects);
+}
+
+QList<QRect> FaceMasker::parseFaceRecords(const QJsonObject &reply)
+{
+    QList<QRect> rects;
+    const QJsonArray records = reply.value(QStringLiteral("face_records")).toArray();
+    for (const QJsonValue &record : records) {
+        const QJsonObject face = record.toObject();
+        rects.append(QRect(lenientInteger(face.value(QStringLiteral("location_left"))),
+                           lenientInteger(face.value(QStringLiteral("location_top"))),
+                           lenientInteger(face.value(QStringLiteral("location_width"))),
+                           lenientInteger(face.value(QStringLiteral("location_height")))));
+    }
+    return rects;
+}
+
+void FaceMasker::reportCloudFaceDetectError(QNetworkReply *reply)
+{
+    m_logger.error(OMBREL_SITE, QStringLiteral(", failed to do face detect by cloud, error code: %1, error string: %2")
+                                    .arg(static_cast<int>(reply->error()))
+                                    .arg(reply->errorString()));
+    reportFailure(ErrorCodeContainer::NetworkError, reply->errorString());
+}
+
+void FaceMasker::drawFaceRects(QImage &picture, const QList<QRect> &faceRects)
+{
+    QPainter painter(&picture);
+    painter.setPen(QPen(maskColour));
+    painter.setBrush(QBrush(maskColour));
+    for (const QRect &rect : faceRects) {
+        painter.drawRect(rect);
+    }
+}
+
+void FaceMasker::maskAndSave(QImage picture, const QList<QRect> &faceRects)
+{
+    drawFaceRects(picture, faceRects);
+    const QString name = QStringLiteral("vej.%1.webp").arg(m_maskedImageCounter);
+    ++m_maskedImageCounter;
+    const QString path = QDir::current().absoluteFilePath(name);
+    if (!picture.save(path, "WEBP")) {
+        m_logger.error(OMBREL_SITE, QStringLiteral(", failed to save the masked picture: ") + path);
+        reportFailure(ErrorCodeContainer::MaskedPictureNotSaved, path);
+        return;
+    }
+    m_currentImage = picture;
+    const QUrl url = QUrl::fromLocalFile(path);
+    m_logger.debug(OMBREL_SITE, QStringLiteral(", web socket debug: %1, time: %2, fianl image url: %3, image url: %4"
+                                               ", faces: %5")
+                                    .arg(m_webSocketDebug ? QStringLiteral("true") : QStringLiteral("false"),
+                                         QTime::currentTime().toString(QStringLiteral("hh.mm.ss.zzz")),
+                                         url.toLocalFile(), url.toString()));
+    Q_EMIT maskedPictureReady(url.toString(), true);
+}
+
+void FaceMasker::saveMaskedImage(const QString &fileUrl)
+{
+    const QUrl url(fileUrl, QUrl::TolerantMode);
+    const QString path = QDir::current().absoluteFilePath(url.isLocalFile() ? url.toLocalFile()
+                                                                             : url.path(QUrl::FullyDecoded));
+    if (m_currentImage.isNull() || !m_currentImage.save(path)) {
+        m_logger.error(OMBREL_SITE, QStringLiteral(", failed to save the picture to: ") + path);
+        Q_EMIT shouldReportErrorCode(ErrorCodeContainer::PictureNotSaved,
+                                     m_errorCodeTranslator.translateErrorCode(ErrorCodeContainer::PictureNotSaved), path,
+                                     m_errorCodeTranslator.translateSeverityLevel(ErrorCodeContainer::SeverityWarn));
+    }
+}
+
+void FaceMasker::reportFailure(ErrorCodeContainer::ErrorCode errorCode, const QString &details)
+{
+    Q_EMIT shouldReportErrorCode(errorCode, m_errorCodeTranslator.translateErrorCode(errorCode), details,
+                                 m_errorCodeTranslator.translateSeverityLevel(ErrorCodeContainer::SeverityWarn));
+    Q_EMIT maskedPictureReady(QString(), false);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ClassLogger.h"
+#include "ErrorCodeContainer.h"
+#include "ErrorCodeTranslator.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Masks the faces of a picture: uploads it to the face-detection service, paints an almost
+// opaque white box over every face the service reports, saves the result as
+// "vej.<n>.webp" in the working directory and announces its URL.
+//
+// Every request ends in exactly one maskedPictureReady: with the masked picture's URL and
+// true, or with an empty URL and false after shouldReportErrorCode has said what failed.
+class FaceMasker : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint64 firstMaskedImageNumber = 134911;
+    static constexpr int replyTimeoutMilliseconds = 30000;
+
+    FaceMasker(QNetworkAccessManager *network, const QString &faceDetectUrl, QObject *parent = nullptr);
+
+    void setWebSocketDebug(bool enabled) { m_webSocketDebug = enabled; }
+
+    // fileName is the picture's file URL as the page has it.
+    void calculateMd5(const QString &fileName);
+    // Saves the last masked picture to the file that fileUrl names, in the format its
+    // suffix gives.
+    void saveMaskedImage(const QString &fileUrl);
+
+    static QImage loadPicture(const QString &path);
+    static void drawFaceRects(QImage &picture, const QList<QRect> &faceRects);
+    static QList<QRect> parseFaceRecords(const QJsonObject &reply);
+
+Q_SIGNALS:
+    void maskedPictureReady(QString md5result, bool gotResult);
+    void shouldReportErrorCode(ErrorCodeContainer::ErrorCode errorCode, QString errorMessage, QString errorDetails,
+                               QString severityLevel);
+
+private:
+    void detectAndDisplayByCloud(const QString &picturePath, const QString &serviceUrl);
+    void parseDetectFacesReply(QNetworkReply *reply);
+    void reportCloudFaceDetectError(QNetworkReply *reply);
+    void maskAndSave(QImage picture, const QList<QRect> &faceRects);
+    void reportFailure(ErrorCodeContainer::ErrorCode errorCode, const QString &details);
+
+    ClassLogger m_logger{"HoarLogic"};
+    QNetworkAccessManager *m_network;
+    QString m_faceDetectUrl;
+    ErrorCodeTranslator m_errorCodeTranslator;
+    QImage m_currentImage;
+    QList<QRect> m_faceRects;
+    QByteArray m_jpegBuffer;
+    quint64 m_maskedImageCounter = firstMaskedImageNumber;
+    bool m_webSocketDebug = false;
+    // The picture each reply in flight was sent for.
+    QHash<QNetworkReply *, QImage> m_picturesInFlight;
+};

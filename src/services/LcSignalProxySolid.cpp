@@ -1,0 +1,6 @@
+#include "LcSignalProxySolid.h"
+
+LcSignalProxySolid::LcSignalProxySolid(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,15 @@
+#include "BuiltinApplicationProgram.h"
+
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+BuiltinApplicationProgram::BuiltinApplicationProgram(QObject *parent)
+    : QObject(parent)
+    , m_engine(new QQmlApplicationEngine(this))
+{
+}
+
+void BuiltinApplicationProgram::loadMainPage()
+{
+    m_engine->load(QUrl(QStringLiteral("qrc:/qmlchatclient.qml")));
+}

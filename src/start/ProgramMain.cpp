@@ -1,0 +1,58 @@
+#include "ProgramMain.h"
+
+#include "ApplicationNameManager.h"
+#include "BuiltinApplicationProgram.h"
+#include "HoarLogic.h"
+#include "LogFileManager.h"
+#include "ProgramProfile.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLocale>
+#include <QStringList>
+#include <QTranslator>
+
+namespace {
+
+bool loadTranslation(QTranslator &translator, bool &installed)
+{
+    const bool loaded = translator.load(QStringLiteral(":/AptF"), QString(), QString(), QString());
+    // Installed even when loading failed: the program then runs untranslated.
+    installed = QCoreApplication::installTranslator(&translator);
+    return loaded;
+}
+
+} // namespace
+
+int runProgram(int argc, char *argv[], const ProgramProfile &profile)
+{
+    ProgramProfile::select(profile);
+    QApplication application(argc, argv);
+    QTranslator translator;
+    bool installed = false;
+    const bool loaded = loadTranslation(translator, installed);
+    const QLocale locale = QLocale::system();
+    qDebug().noquote() << __FILE__ << __LINE__ << "main" << ", translation install result: " << installed
+                       << ", start: " << QObject::tr("Start") << ", locale name: " << locale.name()
+                       << ", load result: " << loaded;
+
+    ApplicationNameManager applicationNameManager;
+    LogFileManager logFileManager;
+    logFileManager.startLogging();
+
+    int exitCode = 0;
+    {
+        HoarLogic logic;
+        logic.setLogFileManager(&logFileManager);
+        QObject::connect(&application, &QGuiApplication::applicationStateChanged, &logic,
+                         &HoarLogic::reportApplicationState);
+        qRegisterMetaType<QStringList>("OmbrelQStringList");
+
+        BuiltinApplicationProgram program;
+        QObject::connect(&logic, &HoarLogic::webSocketServerReady, &program, &BuiltinApplicationProgram::loadMainPage);
+
+        exitCode = QApplication::exec();
+    }
+    logFileManager.shutdownLogging();
+    return exitCode;
+}
