@@ -20,3 +20,25 @@ function(ombrel_add_test)
         set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
     endif()
 endfunction()
+
+# ombrel_add_program(<name> QRC <program qrc>)
+# One of the two programs: its entry file, its pages compiled ahead of time, the shared
+# default settings, the translation and the program's own core (controller and entry point).
+function(ombrel_add_program program)
+    cmake_parse_arguments(P "" "QRC" "" ${ARGN})
+    set(entry ${CMAKE_CURRENT_SOURCE_DIR}/RO85855R79O9ZADURA58D04EDUV7I3D8.jpg_)
+    set_source_files_properties(${entry} PROPERTIES LANGUAGE CXX)
+
+    qt5_add_translation(qm_files ${PROJECT_SOURCE_DIR}/resources/translation/AptF.ts)
+    set(translation_qrc ${CMAKE_CURRENT_BINARY_DIR}/translation.qrc)
+    file(WRITE ${translation_qrc}
+        "<RCC><qresource prefix=\"/\"><file alias=\"AptF.qm\">${qm_files}</file></qresource></RCC>\n")
+    qt5_add_resources(translation_sources ${translation_qrc})
+    set_source_files_properties(${translation_qrc} PROPERTIES SKIP_AUTORCC ON)
+    qtquick_compiler_add_resources(page_sources ${P_QRC})
+
+    add_executable(${program} ${entry} ${page_sources} ${translation_sources}
+        ${PROJECT_SOURCE_DIR}/resources/settings/settings.qrc)
+    target_link_libraries(${program} PRIVATE ombrel_start ombrel_core_${program}
+        Qt5::Widgets Qt5::Quick Qt5::QuickControls2 Qt5::Svg)
+endfunction()

@@ -1,0 +1,80 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtWebSockets 1.15
+import Qt.labs.settings 1.1
+import "qrc:/qtwebchannel/qwebchannel.js" as WebChannel
+
+// The window both pages share: it connects to the program's bridge, opens the web channel
+// on it and hands the published object to the page.
+ApplicationWindow {
+    id: root
+
+    property var channel
+    property var core
+    property string defaultServerUrl
+    property string defaultBackgroundImage
+    property bool traceSocketStatus: false
+    property alias settings: settings
+    property alias socket: socket
+
+    // The page connects its handlers to core here; the built-in photo copy is asked for
+    // right after.
+    signal coreReady(var core)
+
+    visible: true
+
+    Settings {
+        id: settings
+        property string webSocketServerUrl: root.defaultServerUrl
+        property string backgroundImage: root.defaultBackgroundImage
+    }
+
+    // A lost bridge is asked for again after a pause rather than in a tight loop.
+    Timer {
+        id: reconnectTimer
+        interval: 1000
+        onTriggered: {
+            socket.active = false
+            socket.active = true
+        }
+    }
+
+    WebSocket {
+        id: socket
+
+        // What qwebchannel.js needs from a transport.
+        property var send: function (message) {
+            socket.sendTextMessage(message)
+        }
+        property var onmessage
+
+        url: settings.webSocketServerUrl
+        active: true
+
+        onTextMessageReceived: {
+            if (socket.onmessage) {
+                socket.onmessage({data: message})
+            }
+        }
+        onStatusChanged: {
+            if (root.traceSocketStatus) {
+                console.log("Web socket status: " + socket.status + ", url: " + socket.url)
+            }
+            if (socket.status === WebSocket.Error) {
+                reconnectTimer.start()
+            } else if (socket.status === WebSocket.Closed) {
+                if (root.traceSocketStatus) {
+                    console.log("Triggerring reconnecting.")
+                }
+                reconnectTimer.start()
+            } else if (socket.status === WebSocket.Open) {
+                new WebChannel.QWebChannel(socket, function (channel) {
+                    root.channel = channel
+                    root.core = channel.objects.core
+                    root.coreReady(root.core)
+                    root.core.savePhoto()
+                })
+            }
+        }
+    }
+}

@@ -1,0 +1,32 @@
+#include "FakeLogServer.h"
+
+#include <QWebSocket>
+
+FakeLogServer::FakeLogServer(QObject *parent)
+    : QObject(parent)
+    , m_server(QStringLiteral("fake log server"), QWebSocketServer::NonSecureMode) {
+    connect(&m_server, &QWebSocketServer::newConnection, this, &FakeLogServer::acceptClients);
+}
+
+bool FakeLogServer::listen() {
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
+
+void FakeLogServer::close() {
+    m_server.close();
+    for (QWebSocket *client : qAsConst(m_clients)) {
+        client->abort();
+        client->deleteLater();
+    }
+    m_clients.clear();
+}
+
+void FakeLogServer::acceptClients() {
+    while (QWebSocket *client = m_server.nextPendingConnection()) {
+        client->setParent(this);
+        m_clients.append(client);
+        connect(client, &QWebSocket::textMessageReceived, this,
+                [this](const QString &frame) { m_textFrames.append(frame); });
+        connect(client, &QWebSocket::binaryMessageReceived, this, [this] { ++m_binaryFrameCount; });
+    }
+}
