@@ -15,6 +15,7 @@ public:
         PictureUnreadable = 200003,
         MaskedPictureNotSaved = 200004,
         PictureNotSaved = 200005,
+        RequestNotSent = 200010,
         SpeechSdkAppIdWrong = 400001,
         AvatarResourcesMissing = 500001,
     };

@@ -17,6 +17,8 @@ ErrorCodeTranslator::ErrorCodeTranslator(QObject *parent)
         m_errorMessages.insert(ErrorCodeContainer::MaskedPictureNotSaved, tr("Masked picture cannot be written"));
         m_errorMessages.insert(ErrorCodeContainer::PictureNotSaved, tr("Picture cannot be saved"));
     }
+    m_errorMessages.insert(ErrorCodeContainer::RequestNotSent,
+                           tr("Request could not be sent to the assess-stock server"));
     m_errorMessages.insert(ErrorCodeContainer::SpeechSdkAppIdWrong,
                            tr("Xunfei recognize sdk appid is not right"));
     m_errorMessages.insert(ErrorCodeContainer::AvatarResourcesMissing,

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "AssessStockResponseHandler.h"
+#include "ClassLogger.h"
+#include "ConfigurationHolder.h"
+#include "ReconnectBackoff.h"
+
+#include <QByteArray>
+#include <QCborMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QWebSocket>
+
+// Talks to the assess-stock server over a WebSocket: one binary message per request and per
+// response. The socket is opened only when the protocol setting is "ws", and it is reopened
+// after every disconnection for as long as the program runs.
+class AssessStockServerCommanderWebSocket : public QObject {
+    Q_OBJECT
+public:
+    explicit AssessStockServerCommanderWebSocket(QObject *parent = nullptr);
+    ~AssessStockServerCommanderWebSocket() override;
+
+    // Sent only on an open connection; otherwise dropped, and never re-sent later.
+    void requestAssessStockServer(const QCborMap &request);
+    void constructWebSocketUrl();
+    void processMessage(const QByteArray &message);
+
+signals:
+    void webSocketDisconnected();
+    void shouldReportStockAssessResponse(int averageHoldDateAmount, float averageHoldProfit,
+                                         float averageBuyInPrice, float averageSellPrice,
+                                         int averageBuyAmount);
+    void shouldReportCalculateSellOutPriceResponse(float quitFixPrice, float quitSellPrice,
+                                                   float fixPrice, float sellPrice);
+    void shouldReportCalculateFixEffectResponse(const QString &fixEffectResponseJson);
+    void shouldReportRandomStockCodeResponse(const QString &stockCode);
+    void shouldReportErrorCode(qint64 errorCode, const QString &errorMessage);
+
+private:
+    void handleConnected();
+    void handleDisconnected();
+
+    ClassLogger m_logger{"AssessStockServerCommanderWebSocket"};
+    AssessStockResponseHandler m_responseHandler;
+    QWebSocket m_webSocket{QString(), QWebSocketProtocol::Version13};
+    QString m_protocol = QStringLiteral("amqp");
+    com::orvanta::vantix::ConfigurationHolder m_configurationHolder;
+    QString m_assessStockServerIp = QStringLiteral("127.0.0.1");
+    ReconnectBackoff m_reconnectBackoff;
+    QTimer m_reconnectTimer;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ClassLogger.h"
+#include "ConfigurationHolder.h"
+
+#include <QObject>
+#include <QString>
+
+class AssessStockServerWorker;
+class AssessStockServerWorkerWebSocket;
+
+// The logic controller's single entry into the assess-stock service. It picks the transport
+// for each request from the protocol setting and re-emits every report of either transport,
+// so the controller wires one object whatever carries the requests.
+class Communicator : public QObject {
+    Q_OBJECT
+public:
+    explicit Communicator(QObject *parent = nullptr);
+
+public slots:
+    // Over UDP when the protocol is exactly "udp", otherwise over the WebSocket. A program
+    // without the UDP transport sends no assessments and no random-stock-code requests.
+    void assessOneStock(const QString &stockCode, float initialMoney, float targetProfit);
+    void calculateFixEffect(int targetProfit, float holdPrice, int holdAmount, float fixLowPrice,
+                            float fixHighPrice, int fixMoney);
+    void calculateSellOutPrice(const QString &priceTransactionListJson);
+    // Always over UDP, whatever the protocol.
+    void generateRandomStockCode();
+
+signals:
+    void shouldReportRandomStockCodeResponse(const QString &stockCode);
+    void shouldReportCalculateFixEffectResponse(const QString &fixEffectResponseJson);
+    void shouldReportCalculateSellOutPriceResponse(float quitFixPrice, float quitSellPrice,
+                                                   float fixPrice, float sellPrice);
+    void webSocketDisconnected();
+    void shouldReportStockAssessResponse(int averageHoldDateAmount, float averageHoldProfit,
+                                         float averageBuyInPrice, float averageSellPrice,
+                                         int averageBuyAmount);
+    void shouldReportErrorCode(qint64 errorCode, const QString &errorMessage);
+
+private:
+    void setUpWorkers();
+    bool sendsOverUdp() const;
+
+    ClassLogger m_logger{"Communicator"};
+    com::orvanta::vantix::ConfigurationHolder m_configurationHolder;
+    QString m_protocol = QStringLiteral("amqp");
+    // Null in a program without the UDP transport.
+    AssessStockServerWorker *m_worker = nullptr;
+    AssessStockServerWorkerWebSocket *m_workerWebSocket = nullptr;
+};

@@ -1,0 +1,74 @@
+#include "MessageFactory.h"
+
+#include "CborFieldReader.h"
+
+#include <QCborArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+MessageFactory::MessageFactory(QObject *parent)
+    : QObject(parent) {}
+
+QString MessageFactory::constructFixEffectResponseJson(const QCborValue &message) const {
+    const QCborArray fixEffects = message.toMap().value(QLatin1String("fixEffectList")).toArray();
+    QVariantList fixEffectList;
+    for (const QCborValue &element : fixEffects) {
+        const QCborMap fixEffect = element.toMap();
+        fixEffectList.append(QVariantMap{
+            {QStringLiteral("fixPrice"),
+             CborFieldReader::number(fixEffect, QLatin1String("fixPrice"))},
+            {QStringLiteral("sellPrice"),
+             CborFieldReader::number(fixEffect, QLatin1String("sellPrice"))},
+        });
+    }
+    const QVariantMap root{{QStringLiteral("fixEffectList"), fixEffectList}};
+    const QString json = QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(root)).toJson(QJsonDocument::Indented));
+    m_logger.warn(OMBREL_SITE, QStringLiteral(", fix effect json:") + json);
+    return json;
+}
+
+QCborMap MessageFactory::stockAssessRequest(const QString &stockCode, float initialMoney,
+                                            float targetProfit) {
+    QCborMap request;
+    request.insert(QLatin1String("function"), QLatin1String("StockAssessRequest"));
+    request.insert(QLatin1String("stockCode"), stockCode);
+    request.insert(QLatin1String("moneyInput"), static_cast<double>(initialMoney));
+    request.insert(QLatin1String("expectedProfit"), static_cast<double>(targetProfit));
+    return request;
+}
+
+QCborMap MessageFactory::calculateSellOutPriceRequest(const QString &priceTransactionListJson) {
+    QCborMap request;
+    request.insert(QLatin1String("function"), QLatin1String("CalculateSellOutPrice"));
+    request.insert(QLatin1String("transactionList"), priceTransactionListJson);
+    return request;
+}
+
+QCborMap MessageFactory::calculateFixEffectRequest(int targetProfit, float holdPrice,
+                                                   int holdAmount, float fixLowPrice,
+                                                   float fixHighPrice, int fixMoney) {
+    QCborMap request;
+    request.insert(QLatin1String("function"), QLatin1String("CalculateFixEffect"));
+    request.insert(QLatin1String("holdPrice"), static_cast<double>(holdPrice));
+    request.insert(QLatin1String("moneyInput"), static_cast<qint64>(fixMoney));
+    request.insert(QLatin1String("holdAmount"), static_cast<qint64>(holdAmount));
+    request.insert(QLatin1String("fixLowPrice"), static_cast<double>(fixLowPrice));
+    request.insert(QLatin1String("fixHighPrice"), static_cast<double>(fixHighPrice));
+    request.insert(QLatin1String("expectedProfit"), static_cast<qint64>(targetProfit));
+    return request;
+}
+
+QCborMap MessageFactory::generateRandomStockCodeRequest() {
+    QCborMap request;
+    request.insert(QLatin1String("function"), QLatin1String("GenerateRandomStockCode"));
+    return request;
+}
+
+QByteArray MessageFactory::serializeRequest(const QCborMap &request) {
+    // QCborMap keeps insertion order, and without transformation options Qt writes every
+    // double in full width; the request encoding tests hold both to the byte.
+    return request.toCborValue().toCbor();
+}
