@@ -1,10 +1,11 @@
 #pragma once
 
+#include "WebSocketTransport.h"
+
 #include <QObject>
 
 class QWebSocketCorsAuthenticator;
 class QWebSocketServer;
-class WebSocketTransport;
 
 // Turns every page that connects to the bridge server into a web-channel transport.
 class WebSocketClientWrapper : public QObject {
