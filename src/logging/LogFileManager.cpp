@@ -109,7 +109,7 @@ void LogFileManager::addFileAppender(const log4cxx::LoggerPtr &rootLogger,
     }
     m_logDirectory.mkpath(QStringLiteral("."));
     qDebug() << __LINE__ << __FILE__ << __func__
-             << ", here. Log path: " << m_logDirectory.absolutePath();
+             << ", here. Log path:" << m_logDirectory.absolutePath();
     m_logFilePath = m_logDirectory.absolutePath() + fileName();
     // An unwritable path is reported by the appender's error handler; the other outputs go on.
     m_fileAppender =

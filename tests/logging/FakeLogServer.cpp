@@ -24,9 +24,22 @@ void FakeLogServer::close() {
 void FakeLogServer::acceptClients() {
     while (QWebSocket *client = m_server.nextPendingConnection()) {
         client->setParent(this);
+        const int index = m_framesByClient.size();
         m_clients.append(client);
+        m_framesByClient.append(QStringList());
         connect(client, &QWebSocket::textMessageReceived, this,
-                [this](const QString &frame) { m_textFrames.append(frame); });
+                [this, index](const QString &frame) { m_framesByClient[index].append(frame); });
         connect(client, &QWebSocket::binaryMessageReceived, this, [this] { ++m_binaryFrameCount; });
     }
+}
+
+QStringList FakeLogServer::framesFrom(const QString &marker) const {
+    for (auto frames = m_framesByClient.crbegin(); frames != m_framesByClient.crend(); ++frames) {
+        for (const QString &frame : *frames) {
+            if (frame.contains(marker)) {
+                return *frames;
+            }
+        }
+    }
+    return {};
 }

@@ -8,7 +8,8 @@
 class QWebSocket;
 
 // Stands in for the remote log server: a WebSocket endpoint on 127.0.0.1:14573 that keeps
-// every text frame it receives, in order.
+// the text frames of each client, in order. Any program on this machine that logs may
+// connect to it, so a test picks its own client by a text only its lines carry.
 class FakeLogServer : public QObject {
     Q_OBJECT
 public:
@@ -20,15 +21,15 @@ public:
     // Stops listening and drops every connected client.
     void close();
 
-    QStringList textFrames() const { return m_textFrames; }
+    // All frames of the latest client that sent a frame containing marker.
+    QStringList framesFrom(const QString &marker) const;
     int binaryFrameCount() const { return m_binaryFrameCount; }
-    int clientCount() const { return m_clients.size(); }
 
 private:
     void acceptClients();
 
     QWebSocketServer m_server;
     QList<QWebSocket *> m_clients;
-    QStringList m_textFrames;
+    QList<QStringList> m_framesByClient;
     int m_binaryFrameCount = 0;
 };

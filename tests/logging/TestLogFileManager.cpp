@@ -67,6 +67,8 @@ private slots:
 private:
     LogFileManager &start(const QByteArray &settingsContent);
     QString homePath() const { return m_home->path(); }
+    // Every probe line names this source file, which no other program logs.
+    QStringList ourFrames() const { return m_server->framesFrom(QStringLiteral(__FILE__)); }
 
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<LogSettingsFile> m_settings;
@@ -95,6 +97,9 @@ void TestLogFileManager::cleanup() {
 }
 
 LogFileManager &TestLogFileManager::start(const QByteArray &settingsContent) {
+    // The old file goes first: its destructor would remove the new one.
+    m_settings.reset();
+    m_manager.reset();
     m_settings =
         std::make_unique<LogSettingsFile>(QCoreApplication::applicationDirPath(), settingsContent);
     m_manager = std::make_unique<LogFileManager>();
@@ -151,8 +156,9 @@ void TestLogFileManager::disabledFileLoggingCreatesNoDirectory() {
 
     QVERIFY(path.isEmpty());
     QVERIFY(!QDir(homePath() + QStringLiteral("/.ombrel")).exists());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_server->textFrames().isEmpty(), arrivalTimeout);
-    QVERIFY(m_server->textFrames().first().contains(QStringLiteral("Start running, ")));
+    m_probe.info(OMBREL_SITE, QStringLiteral(", remote output goes on"));
+    QTRY_COMPARE_WITH_TIMEOUT(ourFrames().size(), 3, arrivalTimeout);
+    QVERIFY(ourFrames().first().contains(QStringLiteral("Start running, ")));
 }
 
 void TestLogFileManager::unusableHomeStillLogsRemotely() {
@@ -167,8 +173,8 @@ void TestLogFileManager::unusableHomeStillLogsRemotely() {
     m_probe.warn(OMBREL_SITE, QStringLiteral(", still here"));
 
     QVERIFY(!QFile::exists(path));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->textFrames().size(), 3, arrivalTimeout);
-    QVERIFY(m_server->textFrames().last().endsWith(QStringLiteral(", still here\n")));
+    QTRY_COMPARE_WITH_TIMEOUT(ourFrames().size(), 3, arrivalTimeout);
+    QVERIFY(ourFrames().last().endsWith(QStringLiteral(", still here\n")));
 }
 
 void TestLogFileManager::levelSettingFiltersEveryLine_data() {
@@ -221,11 +227,11 @@ void TestLogFileManager::qtMessagesReachFileAndServer() {
     QVERIFY(m_server->listen());
     const QString path = start(settings("debug", true)).logFilePath();
 
+    m_probe.debug(OMBREL_SITE, QStringLiteral(", before the Qt message"));
     QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO, category.constData()).debug("routed probe");
 
     QVERIFY(readFile(path).contains(expected));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_server->textFrames().isEmpty() &&
-                                 m_server->textFrames().last().endsWith(expected),
+    QTRY_VERIFY_WITH_TIMEOUT(!ourFrames().isEmpty() && ourFrames().last().endsWith(expected),
                              arrivalTimeout);
 }
 
@@ -249,8 +255,8 @@ void TestLogFileManager::linesQueuedWhileServerIsAwayArriveInOrder() {
     QTest::qWait(300);
     QVERIFY(m_server->listen());
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->textFrames().size(), 5, arrivalTimeout);
-    const QStringList frames = m_server->textFrames();
+    QTRY_COMPARE_WITH_TIMEOUT(ourFrames().size(), 5, arrivalTimeout);
+    const QStringList frames = ourFrames();
     QVERIFY(frames.at(0).contains(QStringLiteral(" INFO root - Start running, ")));
     QVERIFY(frames.at(1).endsWith(QStringLiteral(", version: 14150.2019.9.30\n")));
     QVERIFY(frames.at(2).endsWith(QStringLiteral(", one\n")));
@@ -265,20 +271,22 @@ void TestLogFileManager::linesQueuedWhileServerIsAwayArriveInOrder() {
 void TestLogFileManager::linesLoggedDuringOutageAreSentAfterReconnect() {
     QVERIFY(m_server->listen());
     start(settings("info", false));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->textFrames().size(), 2, arrivalTimeout);
+    m_probe.info(OMBREL_SITE, QStringLiteral(", before outage"));
+    QTRY_COMPARE_WITH_TIMEOUT(ourFrames().size(), 3, arrivalTimeout);
 
     m_server->close();
     m_probe.info(OMBREL_SITE, QStringLiteral(", during outage"));
     QTest::qWait(300);
     QVERIFY(m_server->listen());
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->textFrames().size(), 3, arrivalTimeout);
-    QVERIFY(m_server->textFrames().last().endsWith(QStringLiteral(", during outage\n")));
+    // The manager comes back on a new connection, which carries only the new line.
+    QTRY_COMPARE_WITH_TIMEOUT(ourFrames().size(), 1, arrivalTimeout);
+    QVERIFY(ourFrames().first().endsWith(QStringLiteral(", during outage\n")));
 }
 
 void TestLogFileManager::overflowIsReportedBeforeTheKeptLines() {
-    m_settings = std::make_unique<LogSettingsFile>(QCoreApplication::applicationDirPath(),
-                                                   settings("info", false));
+    const LogSettingsFile settingsFile(QCoreApplication::applicationDirPath(),
+                                       settings("info", false));
     m_manager = std::make_unique<LogFileManager>();
     m_manager->setPendingLimit(5);
     m_manager->startLogging();
@@ -288,8 +296,8 @@ void TestLogFileManager::overflowIsReportedBeforeTheKeptLines() {
     QVERIFY(m_server->listen());
 
     // Start line, version line and lines 0 to 2 make way for lines 3 to 7.
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->textFrames().size(), 6, arrivalTimeout);
-    const QStringList frames = m_server->textFrames();
+    QTRY_COMPARE_WITH_TIMEOUT(ourFrames().size(), 6, arrivalTimeout);
+    const QStringList frames = ourFrames();
     QCOMPARE(frames.first(),
              QStringLiteral("5 log lines were dropped while the log server was unreachable."));
     for (int i = 3; i < 8; ++i) {
@@ -307,22 +315,22 @@ void TestLogFileManager::linesFromOtherThreadsAreSent() {
     worker->start();
     QVERIFY(worker->wait(arrivalTimeout));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->textFrames().size(), 3, arrivalTimeout);
-    QVERIFY(m_server->textFrames().last().endsWith(QStringLiteral(", from a worker\n")));
+    QTRY_COMPARE_WITH_TIMEOUT(ourFrames().size(), 3, arrivalTimeout);
+    QVERIFY(ourFrames().last().endsWith(QStringLiteral(", from a worker\n")));
 }
 
 void TestLogFileManager::connectedIdleManagerDoesNotPoll() {
     QVERIFY(m_server->listen());
     LogFileManager &manager = start(settings("info", false));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->textFrames().size(), 2, arrivalTimeout);
+    m_probe.info(OMBREL_SITE, QStringLiteral(", first"));
+    QTRY_COMPARE_WITH_TIMEOUT(ourFrames().size(), 3, arrivalTimeout);
     QTRY_VERIFY(!manager.isSending());
 
     m_probe.info(OMBREL_SITE, QStringLiteral(", wake up"));
     QVERIFY(manager.isSending());
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->textFrames().size(), 3, arrivalTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(ourFrames().size(), 4, arrivalTimeout);
     QTRY_VERIFY(!manager.isSending());
-    QCOMPARE(m_server->clientCount(), 1);
 }
 
 void TestLogFileManager::shutdownRestoresQtMessageHandler() {
