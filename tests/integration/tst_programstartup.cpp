@@ -1,0 +1,201 @@
+#include "PageClient.h"
+#include "ProgramRunner.h"
+#include "Wait.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <QtTest>
+
+namespace {
+
+// The page contract of each program, in declaration order.
+const QStringList quilletSignals = {
+    "md5ResultEvent", "shouldSavePhoto", "speechStartedEvent", "calculateSellOutPriceResponseEvent",
+    "calculateFixEffectResponseEvent", "assessOneStockResponseEvent", "webSocketDisconnectedEvent",
+    "randomStockCodeResponseEvent", "shouldAssessOneStock", "shouldWirteClipboard", "shouldCalculateSellOutPrice",
+    "shouldCalculateMd5", "shouldCalculateFixEffect", "shouldQuit", "qrCodeScanResultEvent", "errorOccurredEvent",
+    "macroFinishedEvent", "macroVoiceFinishedEvent", "voiceControlEvent", "touchKeepAliveEvent",
+    "applicationStateChangedEvent", "qrOcrHybridScanResultEvent", "translateResponseEvent", "sendText"};
+const QStringList quilletSlots = {"writeClipboard", "quit", "assessOneStock", "savePhoto",
+                                  "calculateSellOutPrice", "calculateMd5", "calculateFixEffect"};
+const QStringList brantleSignals = {
+    "shouldSavePhoto", "speechStartedEvent", "calculateSellOutPriceResponseEvent", "calculateFixEffectResponseEvent",
+    "assessOneStockResponseEvent", "webSocketDisconnectedEvent", "randomStockCodeResponseEvent",
+    "shouldAssessOneStock", "shouldWirteClipboard", "shouldCalculateSellOutPrice", "shouldCalculateFixEffect",
+    "shouldGenerateRandomStockCode", "shouldQuit", "qrCodeScanResultEvent", "errorOccurredEvent",
+    "macroFinishedEvent", "macroVoiceFinishedEvent", "voiceControlEvent", "touchKeepAliveEvent",
+    "applicationStateChangedEvent", "qrOcrHybridScanResultEvent", "humanBodyDetectStatusEvent",
+    "translateResponseEvent", "sendText"};
+const QStringList brantleSlots = {"writeClipboard", "quit", "assessOneStock", "generateRandomStockCode",
+                                  "savePhoto", "calculateSellOutPrice", "calculateFixEffect"};
+
+// What QObject itself contributes to every published object.
+const QStringList objectSignals = {"destroyed", "objectNameChanged"};
+const QStringList objectSlots = {"deleteLater"};
+
+QStringList without(QStringList names, const QStringList &removed)
+{
+    for (const QString &name : removed) {
+        names.removeAll(name);
+    }
+    return names;
+}
+
+QUrl bridgeUrl(quint16 port)
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
+}
+
+// A settings file that keeps the test's programs away from the assess-stock server.
+const QByteArray quietRpc = "protocol: amqp\n";
+
+} // namespace
+
+class ProgramStartupTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void publishesCoreWithItsContract_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<quint16>("port");
+        QTest::addColumn<QStringList>("expectedSignals");
+        QTest::addColumn<QStringList>("expectedSlots");
+        QTest::addColumn<QString>("photo");
+        QTest::newRow("quillet") << QStringLiteral(QUILLET_EXECUTABLE) << quint16(1926) << quilletSignals
+                                 << quilletSlots << "Orrery.20190729.080241.791.1080.1.jpg";
+        QTest::newRow("brantle") << QStringLiteral(BRANTLE_EXECUTABLE) << quint16(9502) << brantleSignals
+                                 << brantleSlots << "Orrery.20190706.175325.111.1080.1.webp";
+    }
+
+    void publishesCoreWithItsContract()
+    {
+        QFETCH(QString, executable);
+        QFETCH(quint16, port);
+        QFETCH(QStringList, expectedSignals);
+        QFETCH(QStringList, expectedSlots);
+        QFETCH(QString, photo);
+
+        ProgramRunner program(executable);
+        program.writeSettings("rpcsubsystem.yml", quietRpc);
+        QVERIFY(program.start());
+        QVERIFY2(program.waitForListening(port), qPrintable(program.output()));
+        QVERIFY(ProgramRunner::isListening(15454));
+        QVERIFY(ProgramRunner::isListening(11375));
+
+        PageClient page(bridgeUrl(port));
+        QVERIFY(page.waitUntilReady());
+        QCOMPARE(without(page.signalNames(), objectSignals), expectedSignals);
+        QCOMPARE(without(page.methodNames(), objectSlots), expectedSlots);
+
+        // The program's own page asked for the photo when it connected; asking again
+        // leaves the copy alone.
+        const QString copy = program.home() + "/.local/share/DCIM/Hollowmere/" + photo;
+        QVERIFY(waitUntil([&] { return QFile::exists(copy); }));
+        page.call("savePhoto");
+        QVERIFY(waitUntil([&] { return program.logFiles().count("copy reuslt:") >= 2; }));
+        QCOMPARE(program.logFiles().count("copy reuslt:  true"), 1);
+        QCOMPARE(program.logFiles().count("copy reuslt:  false"), 1);
+    }
+
+    void quitEndsTheProcessShortlyAfter()
+    {
+        ProgramRunner program(QStringLiteral(BRANTLE_EXECUTABLE));
+        program.writeSettings("rpcsubsystem.yml", quietRpc);
+        QVERIFY(program.start());
+        QVERIFY(program.waitForListening(9502));
+        PageClient page(bridgeUrl(9502));
+        QVERIFY(page.waitUntilReady());
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        page.call("quit");
+        QVERIFY(waitUntil([] { return !ProgramRunner::isListening(9502); }, 400));
+        QVERIFY(program.waitForExit(3000));
+        QVERIFY(elapsed.elapsed() >= 450);
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.process().exitCode(), 0);
+        QVERIFY(program.logFiles().contains("Start running, "));
+    }
+
+    void secondInstanceFailsWithALogLine()
+    {
+        ProgramRunner first(QStringLiteral(QUILLET_EXECUTABLE));
+        first.writeSettings("rpcsubsystem.yml", quietRpc);
+        QVERIFY(first.start());
+        QVERIFY(first.waitForListening(1926));
+
+        ProgramRunner second(QStringLiteral(QUILLET_EXECUTABLE));
+        second.writeSettings("rpcsubsystem.yml", quietRpc);
+        QVERIFY(second.start());
+        QVERIFY(second.waitForExit(10000));
+        QVERIFY(second.process().exitStatus() == QProcess::CrashExit || second.process().exitCode() != 0);
+        QVERIFY2(second.logFiles().contains("Failed to open web socket server."), qPrintable(second.logFiles()));
+        QVERIFY(ProgramRunner::isListening(1926));
+    }
+
+    void takenServicePortDoesNotStopTheProgram()
+    {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::Any, 15454));
+
+        ProgramRunner program(QStringLiteral(QUILLET_EXECUTABLE));
+        program.writeSettings("rpcsubsystem.yml", quietRpc);
+        QVERIFY(program.start());
+        QVERIFY(program.waitForListening(1926));
+        QVERIFY(program.waitForListening(11375));
+        PageClient page(bridgeUrl(1926));
+        QVERIFY(page.waitUntilReady());
+    }
+
+    void logServerReceivesTheStartLine()
+    {
+        QWebSocketServer logServer(QStringLiteral("log"), QWebSocketServer::NonSecureMode);
+        QVERIFY(logServer.listen(QHostAddress::LocalHost, 14573));
+        QStringList lines;
+        connect(&logServer, &QWebSocketServer::newConnection, this, [&] {
+            QWebSocket *socket = logServer.nextPendingConnection();
+            connect(socket, &QWebSocket::textMessageReceived, this, [&](const QString &line) { lines << line; });
+        });
+
+        ProgramRunner program(QStringLiteral(BRANTLE_EXECUTABLE));
+        program.writeSettings("rpcsubsystem.yml", quietRpc);
+        QVERIFY(program.start());
+        QVERIFY(waitUntil([&] { return !lines.filter("Start running, ").isEmpty(); }));
+        QVERIFY(lines.filter("Start running, ").first().contains(" INFO root - Start running, "));
+    }
+
+    void bridgeRefusesWebPageOrigins_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("web site") << "http://example.com";
+        QTest::newRow("secure web site") << "https://example.com";
+        QTest::newRow("local file page") << "null";
+    }
+
+    void bridgeRefusesWebPageOrigins()
+    {
+        QFETCH(QString, origin);
+        ProgramRunner program(QStringLiteral(QUILLET_EXECUTABLE));
+        program.writeSettings("rpcsubsystem.yml", quietRpc);
+        QVERIFY(program.start());
+        QVERIFY(program.waitForListening(1926));
+
+        QWebSocket browser(origin);
+        bool connected = false;
+        bool closed = false;
+        connect(&browser, &QWebSocket::connected, this, [&] { connected = true; });
+        connect(&browser, &QWebSocket::disconnected, this, [&] { closed = true; });
+        browser.open(bridgeUrl(1926));
+        QVERIFY(waitUntil([&] { return closed || connected; }));
+        QVERIFY(!connected);
+
+        PageClient page(bridgeUrl(1926));
+        QVERIFY(page.waitUntilReady());
+    }
+};
+
+QTEST_MAIN(ProgramStartupTest)
+#include "tst_programstartup.moc"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPair>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+
+#include <memory>
+
+class QQmlEngine;
+
+// Drives a program the way its page does: through "core" on a web channel opened with Qt's
+// own qwebchannel.js over a WebSocket. Records every signal of core as an event.
+class PageClient : public QObject {
+    Q_OBJECT
+public:
+    using Event = QPair<QString, QVariantList>;
+
+    explicit PageClient(const QUrl &url, QObject *parent = nullptr);
+    ~PageClient() override;
+
+    bool waitUntilReady(int timeoutMilliseconds = 10000);
+    QStringList methodNames() const;
+    QStringList signalNames() const;
+
+    void call(const QString &method, const QVariantList &arguments = {});
+    QList<Event> events() const { return m_events; }
+    QList<Event> events(const QString &name) const;
+    // Waits for the count-th event of that name (counting from 1) and returns its arguments.
+    bool waitForEvent(const QString &name, int count = 1, int timeoutMilliseconds = 10000);
+    void closeSocket();
+
+Q_SIGNALS:
+    void eventReceived(const QString &name, const QVariantList &arguments);
+
+private Q_SLOTS:
+    void record(const QString &name, const QVariant &arguments);
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    QObject *m_client = nullptr;
+    QList<Event> m_events;
+};

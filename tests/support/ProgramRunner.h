@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// Runs one of the real programs from a private copy of its directory, with a temporary
+// HOME, headless. Settings files go into the copy's etc/ombrel/ folder.
+class ProgramRunner {
+public:
+    // executable: the built program's path.
+    explicit ProgramRunner(const QString &executable);
+    ~ProgramRunner();
+    ProgramRunner(const ProgramRunner &) = delete;
+    ProgramRunner &operator=(const ProgramRunner &) = delete;
+
+    void writeSettings(const QString &fileName, const QByteArray &content) const;
+    void setEnvironment(const QString &name, const QString &value);
+    bool start();
+    // True once something accepts TCP connections on 127.0.0.1:port.
+    static bool isListening(quint16 port);
+    bool waitForListening(quint16 port, int timeoutMilliseconds = 10000) const;
+    bool waitForExit(int timeoutMilliseconds);
+    void stop();
+
+    QProcess &process() { return m_process; }
+    QString home() const;
+    QString directory() const;
+    QString output();
+    // All log files the program wrote under its HOME, concatenated.
+    QString logFiles() const;
+
+private:
+    QTemporaryDir m_root;
+    QString m_executable;
+    QProcess m_process;
+    QString m_output;
+    QProcessEnvironment m_environment;
+};
