@@ -54,6 +54,13 @@ bool AssessStockServerCommander::send(const QByteArray &content) {
                            .arg(content.size()));
         return false;
     }
+    if (m_serverAddress.isNull()) {
+        // The socket would otherwise send to the unspecified address, which means this host.
+        m_logger.error(
+            OMBREL_SITE,
+            QStringLiteral(", \"%1\" is not a numeric address").arg(m_assessStockServerIp));
+        return false;
+    }
     if (m_udpSocket.writeDatagram(content, m_serverAddress, serverPort) != content.size()) {
         m_logger.error(OMBREL_SITE, QStringLiteral(", sending to \"%1\" failed: %2")
                                         .arg(m_assessStockServerIp, m_udpSocket.errorString()));

@@ -1,0 +1,41 @@
+#include "ReconnectBackoff.h"
+
+#include <QtTest>
+
+class ReconnectBackoffTest : public QObject {
+    Q_OBJECT
+private slots:
+    void delays_data();
+    void delays();
+};
+
+void ReconnectBackoffTest::delays_data() {
+    QTest::addColumn<int>("failuresBeforeReset");
+    QTest::addColumn<QList<int>>("expected");
+
+    const QList<int> fromScratch{0, 100, 200, 400, 800, 1600, 2000, 2000, 2000};
+    QTest::newRow("first attempt at once, then doubling up to 2 s") << 0 << fromScratch;
+    QTest::newRow("a connection starts the schedule over") << 7 << fromScratch;
+}
+
+void ReconnectBackoffTest::delays() {
+    QFETCH(int, failuresBeforeReset);
+    QFETCH(QList<int>, expected);
+    ReconnectBackoff backoff;
+    for (int failure = 0; failure < failuresBeforeReset; ++failure) {
+        backoff.nextDelay();
+    }
+    if (failuresBeforeReset > 0) {
+        backoff.reset();
+    }
+
+    QList<int> delays;
+    for (int attempt = 0; attempt < expected.size(); ++attempt) {
+        delays.append(backoff.nextDelay());
+    }
+
+    QCOMPARE(delays, expected);
+}
+
+QTEST_GUILESS_MAIN(ReconnectBackoffTest)
+#include "ReconnectBackoffTest.moc"
