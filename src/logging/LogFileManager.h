@@ -40,7 +40,7 @@ public:
     void addFileAppender(const log4cxx::LoggerPtr &rootLogger, const log4cxx::LayoutPtr &layout);
     void shutdownLogging();
 
-    // Empty while no log file is written.
+    // Empty while file logging is off.
     QString logFilePath() const;
     // True while lines wait for a connected log server.
     bool isSending() const;

@@ -253,6 +253,7 @@ void TestLogFileManager::linesQueuedWhileServerIsAwayArriveInOrder() {
     m_probe.info(OMBREL_SITE, QStringLiteral(", three"));
     // Long enough for the first attempt to be refused; the retry has to find the server.
     QTest::qWait(300);
+    QVERIFY(!m_manager->isSending());
     QVERIFY(m_server->listen());
 
     QTRY_COMPARE_WITH_TIMEOUT(ourFrames().size(), 5, arrivalTimeout);
