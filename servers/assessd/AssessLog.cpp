@@ -1,0 +1,3 @@
+#include "AssessLog.h"
+
+Q_LOGGING_CATEGORY(lcAssessd, "ombrel.assessd", QtInfoMsg)

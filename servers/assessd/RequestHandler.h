@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCborMap>
+#include <QCborValue>
+
+#include <optional>
+
+class PriceDataStore;
+class RequestReader;
+
+// Answers one request message with one response message, whatever transport carried it.
+// Messages that are not a well-formed request get no answer; they are counted and logged.
+class RequestHandler {
+public:
+    explicit RequestHandler(const PriceDataStore &store);
+
+    std::optional<QByteArray> handleMessage(const QByteArray &message);
+    std::optional<QCborMap> handleRequest(const QCborValue &request);
+
+    std::nullopt_t ignore(const QString &reason);
+    int ignoredMessageCount() const;
+
+private:
+    std::optional<QCborMap> answer(const QString &function, RequestReader &reader) const;
+    QCborMap assessStock(RequestReader &reader) const;
+    QCborMap calculateSellOutPrice(RequestReader &reader) const;
+    QCborMap calculateFixEffect(RequestReader &reader) const;
+    QCborMap generateRandomStockCode() const;
+
+    const PriceDataStore &m_store;
+    int m_ignoredMessageCount = 0;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QHostAddress>
+#include <QString>
+
+// The command line: --data <folder> [--address <ip>] [--ws-port <port>] [--udp-port <port>].
+class ServerOptions {
+public:
+    ServerOptions();
+
+    // False with errorText() set when an option is missing or malformed.
+    bool parse(const QStringList &arguments);
+    bool helpRequested() const;
+    QString helpText() const;
+    QString errorText() const;
+
+    QString dataFolder() const;
+    QHostAddress address() const;
+    quint16 webSocketPort() const;
+    quint16 udpPort() const;
+
+private:
+    bool parsePort(const QString &option, quint16 &port);
+
+    QCommandLineParser m_parser;
+    QString m_errorText;
+    QHostAddress m_address;
+    quint16 m_webSocketPort = 0;
+    quint16 m_udpPort = 0;
+};

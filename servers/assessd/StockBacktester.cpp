@@ -1,0 +1,95 @@
+#include "StockBacktester.h"
+
+#include "PriceUnits.h"
+
+#include <algorithm>
+
+StockBacktester::Summary StockBacktester::run(const QVector<double> &closingPrices,
+                                              double moneyInput, double expectedProfit) {
+    QVector<qint64> closesMilli;
+    closesMilli.reserve(closingPrices.size());
+    for (double close : closingPrices) {
+        closesMilli.append(PriceUnits::toMilli(close));
+    }
+    const qint64 errorCode = precheck(closesMilli, moneyInput, expectedProfit);
+    if (errorCode != AssessErrorCode::None) {
+        return {errorCode};
+    }
+    const QVector<Trade> trades = tradesReachingTarget(closesMilli, moneyInput, expectedProfit);
+    if (trades.isEmpty()) {
+        return {AssessErrorCode::StockDataNotEnough};
+    }
+    return averageOf(trades);
+}
+
+qint64 StockBacktester::precheck(const QVector<qint64> &closesMilli, double moneyInput,
+                                 double expectedProfit) {
+    if (!PriceUnits::isQuantity(moneyInput) || !PriceUnits::isQuantity(expectedProfit)) {
+        return AssessErrorCode::ValueInvalid;
+    }
+    if (closesMilli.size() < MinimumTradingDays) {
+        return AssessErrorCode::StockDataNotEnough;
+    }
+    const qint64 cheapest = *std::min_element(closesMilli.cbegin(), closesMilli.cend());
+    if (cheapest <= 0) {
+        return AssessErrorCode::ValueInvalid;
+    }
+    if (PriceUnits::affordableAmount(moneyInput, cheapest) == 0) {
+        return AssessErrorCode::StockPriceTooHigh;
+    }
+    return AssessErrorCode::None;
+}
+
+QVector<StockBacktester::Trade>
+StockBacktester::tradesReachingTarget(const QVector<qint64> &closesMilli, double moneyInput,
+                                      double expectedProfit) {
+    QVector<Trade> trades;
+    for (int buyDay = 0; buyDay < closesMilli.size(); ++buyDay) {
+        if (const std::optional<Trade> trade =
+                tradeFrom(closesMilli, buyDay, moneyInput, expectedProfit)) {
+            trades.append(*trade);
+        }
+    }
+    return trades;
+}
+
+std::optional<StockBacktester::Trade> StockBacktester::tradeFrom(const QVector<qint64> &closesMilli,
+                                                                 int buyDay, double moneyInput,
+                                                                 double expectedProfit) {
+    const qint64 buyMilli = closesMilli.at(buyDay);
+    const qint64 amount = PriceUnits::affordableAmount(moneyInput, buyMilli);
+    if (amount == 0) {
+        return std::nullopt;
+    }
+    const double targetMilli = static_cast<double>(PriceUnits::toMilli(expectedProfit));
+    for (int sellDay = buyDay + 1; sellDay < closesMilli.size(); ++sellDay) {
+        const qint64 sellMilli = closesMilli.at(sellDay);
+        const double profitMilli =
+            static_cast<double>(sellMilli - buyMilli) * static_cast<double>(amount);
+        if (profitMilli >= targetMilli) {
+            return Trade{sellDay - buyDay, profitMilli / 1000.0, PriceUnits::fromMilli(buyMilli),
+                         PriceUnits::fromMilli(sellMilli), amount};
+        }
+    }
+    return std::nullopt;
+}
+
+StockBacktester::Summary StockBacktester::averageOf(const QVector<Trade> &trades) {
+    double holdDays = 0.0;
+    double amount = 0.0;
+    Summary summary;
+    for (const Trade &trade : trades) {
+        holdDays += static_cast<double>(trade.holdDays);
+        amount += static_cast<double>(trade.amount);
+        summary.averageHoldProfit += trade.profit;
+        summary.averageBuyInPrice += trade.buyPrice;
+        summary.averageSellPrice += trade.sellPrice;
+    }
+    const double count = static_cast<double>(trades.size());
+    summary.averageHoldDateAmount = qRound64(holdDays / count);
+    summary.averageBuyAmount = qRound64(amount / count);
+    summary.averageHoldProfit /= count;
+    summary.averageBuyInPrice /= count;
+    summary.averageSellPrice /= count;
+    return summary;
+}

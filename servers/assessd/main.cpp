@@ -1,0 +1,33 @@
+#include "AssessServer.h"
+#include "PriceDataStore.h"
+#include "ServerOptions.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char *argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("ombrel-assessd"));
+
+    ServerOptions options;
+    if (!options.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(options.errorText()),
+                     qPrintable(options.helpText()));
+        return 2;
+    }
+    if (options.helpRequested()) {
+        std::fputs(qPrintable(options.helpText()), stdout);
+        return 0;
+    }
+
+    PriceDataStore store;
+    if (!store.load(options.dataFolder())) {
+        return 1;
+    }
+    AssessServer server(store);
+    if (!server.listen(options.address(), options.webSocketPort(), options.udpPort())) {
+        return 1;
+    }
+    return QCoreApplication::exec();
+}
