@@ -37,6 +37,7 @@ private slots:
     void initTestCase();
     void answersOverWebSocketOnTheSameConnection();
     void answersOverUdpToTheSendersPort();
+    void fitsTheLargestFixEffectIntoOneDatagram();
     void goesOnAnsweringAfterMalformedMessages_data();
     void goesOnAnsweringAfterMalformedMessages();
     void ignoresWebSocketTextMessages();
@@ -78,6 +79,17 @@ void AssessServerTest::answersOverUdpToTheSendersPort() {
     QVERIFY(random);
     QCOMPARE(random->value(QStringLiteral("stockCode")).toString(), QStringLiteral("603183"));
     QCOMPARE(sellPriceOf(sellOut), numberedSellPrice(120));
+}
+
+void AssessServerTest::fitsTheLargestFixEffectIntoOneDatagram() {
+    UdpTestClient client;
+
+    const std::optional<QCborMap> answer =
+        client.request(AssessRequests::fixEffect(1000.00, 999999, 999999, 990.00, 999.99, 99999));
+
+    QVERIFY(answer);
+    QCOMPARE(answer->value(QStringLiteral("errorCode")).toInteger(), qint64(0));
+    QCOMPARE(answer->value(QStringLiteral("fixEffectList")).toArray().size(), 1000);
 }
 
 void AssessServerTest::goesOnAnsweringAfterMalformedMessages_data() {
