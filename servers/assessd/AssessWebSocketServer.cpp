@@ -28,7 +28,10 @@ void AssessWebSocketServer::acceptConnections() {
     }
 }
 
+// The server hands out sockets without an owner; parenting them here frees the ones still open
+// when the server goes.
 void AssessWebSocketServer::serve(QWebSocket *socket) {
+    socket->setParent(this);
     socket->setMaxAllowedIncomingFrameSize(MaximumMessageSize);
     socket->setMaxAllowedIncomingMessageSize(MaximumMessageSize);
     connect(socket, &QWebSocket::binaryMessageReceived, this,
