@@ -70,7 +70,7 @@ void QtMessageRouter::route(QtMsgType type, const QMessageLogContext &context,
         routing = false;
     }
     if (type == QtFatalMsg) {
-        flushAndAbort();
+        flushAndExit();
     }
 }
 
@@ -79,7 +79,8 @@ void QtMessageRouter::writeToLog(QtMsgType type, const QMessageLogContext &conte
     const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger(loggerNameOf(context));
     const log4cxx::LevelPtr level = levelOf(type);
     if (logger->isEnabledFor(level)) {
-        logger->forcedLog(level, message.toStdString());
+        // LogString is UTF-8: no locale transcoding that could mangle non-ASCII text.
+        logger->forcedLogLS(level, message.toStdString(), log4cxx::spi::LocationInfo());
     }
 }
 
@@ -90,8 +91,10 @@ void QtMessageRouter::writeToStandardError(QtMsgType type, const QMessageLogCont
     std::fflush(stderr);
 }
 
-void QtMessageRouter::flushAndAbort() {
+void QtMessageRouter::flushAndExit() {
     // Shutting the repository down closes every appender, which writes out what they hold.
     log4cxx::LogManager::shutdown();
-    std::abort();
+    // A plain failure status rather than abort(): the cause is in the log, a core dump adds
+    // nothing.
+    std::_Exit(EXIT_FAILURE);
 }

@@ -5,7 +5,7 @@
 
 // Sends Qt's own messages (qDebug to qFatal, the QML console included) into log4cxx, on a
 // logger named after the message's category ("qt" for the default one). A fatal message is
-// logged, the appenders are flushed and closed, and the process aborts.
+// logged, the appenders are flushed and closed, and the process ends with a failure status.
 class QtMessageRouter {
 public:
     QtMessageRouter() = delete;
@@ -21,5 +21,5 @@ private:
                            const QString &message);
     static void writeToStandardError(QtMsgType type, const QMessageLogContext &context,
                                      const QString &message);
-    static void flushAndAbort();
+    static void flushAndExit();
 };

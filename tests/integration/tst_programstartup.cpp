@@ -131,7 +131,8 @@ private Q_SLOTS:
         second.writeSettings("rpcsubsystem.yml", quietRpc);
         QVERIFY(second.start());
         QVERIFY(second.waitForExit(10000));
-        QVERIFY(second.process().exitStatus() == QProcess::CrashExit || second.process().exitCode() != 0);
+        QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+        QVERIFY(second.process().exitCode() != 0);
         QVERIFY2(second.logFiles().contains("Failed to open web socket server."), qPrintable(second.logFiles()));
         QVERIFY(ProgramRunner::isListening(1926));
     }
