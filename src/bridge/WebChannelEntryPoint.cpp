@@ -7,6 +7,8 @@
 WebChannelEntryPoint::WebChannelEntryPoint(QObject *parent)
     : QObject(parent)
 {
+    // The channel can only forward signal arguments whose types are registered.
+    qRegisterMetaType<Qt::ApplicationState>("Qt::ApplicationState");
 }
 
 void WebChannelEntryPoint::setHoarLogic(HoarLogic *logic)

@@ -33,6 +33,8 @@ public:
     void setLogFileManager(LogFileManager *manager);
     void reportApplicationState(Qt::ApplicationState state);
     void setClipboardText(const QString &text);
+    // Quit requests stamped at or before this moment are ignored.
+    qint64 startTimeStamp() const { return m_startTimeStamp; }
 
 Q_SIGNALS:
     void webSocketServerReady();
