@@ -30,11 +30,10 @@ public:
     void processMessage();
 
 signals:
-    void shouldReportStockAssessResponse(int averageHoldDateAmount, float averageHoldProfit,
-                                         float averageBuyInPrice, float averageSellPrice,
-                                         int averageBuyAmount);
-    void shouldReportCalculateSellOutPriceResponse(float quitFixPrice, float quitSellPrice,
-                                                   float fixPrice, float sellPrice);
+    void shouldReportStockAssessResponse(int averageHoldDateAmount, float averageHoldProfit, float averageBuyInPrice,
+                                         float averageSellPrice, int averageBuyAmount);
+    void shouldReportCalculateSellOutPriceResponse(float quitFixPrice, float quitSellPrice, float fixPrice,
+                                                   float sellPrice);
     void shouldReportCalculateFixEffectResponse(const QString &fixEffectResponseJson);
     void shouldReportRandomStockCodeResponse(const QString &stockCode);
     void shouldReportErrorCode(qint64 errorCode, const QString &errorMessage);

@@ -5,29 +5,29 @@
 #include <QUrl>
 
 AssessStockServerCommanderWebSocket::AssessStockServerCommanderWebSocket(QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     m_assessStockServerIp = m_configurationHolder.assessStockServerIp();
     m_protocol = m_configurationHolder.protocol();
     m_reconnectTimer.setSingleShot(true);
     ReportForwarding::connect(&m_responseHandler, this);
-    connect(&m_reconnectTimer, &QTimer::timeout, this,
-            &AssessStockServerCommanderWebSocket::constructWebSocketUrl);
-    connect(&m_webSocket, &QWebSocket::connected, this,
-            &AssessStockServerCommanderWebSocket::handleConnected);
-    connect(&m_webSocket, &QWebSocket::disconnected, this,
-            &AssessStockServerCommanderWebSocket::handleDisconnected);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &AssessStockServerCommanderWebSocket::constructWebSocketUrl);
+    connect(&m_webSocket, &QWebSocket::connected, this, &AssessStockServerCommanderWebSocket::handleConnected);
+    connect(&m_webSocket, &QWebSocket::disconnected, this, &AssessStockServerCommanderWebSocket::handleDisconnected);
     connect(&m_webSocket, &QWebSocket::binaryMessageReceived, this,
             &AssessStockServerCommanderWebSocket::processMessage);
     constructWebSocketUrl();
 }
 
-AssessStockServerCommanderWebSocket::~AssessStockServerCommanderWebSocket() {
+AssessStockServerCommanderWebSocket::~AssessStockServerCommanderWebSocket()
+{
     // The socket may still announce its disconnection while it is destroyed, after this
     // object's own members are gone.
     m_webSocket.disconnect(this);
 }
 
-void AssessStockServerCommanderWebSocket::requestAssessStockServer(const QCborMap &request) {
+void AssessStockServerCommanderWebSocket::requestAssessStockServer(const QCborMap &request)
+{
     const QByteArray content = MessageFactory::serializeRequest(request);
     m_logger.debug(OMBREL_SITE, QStringLiteral(", content length: %1, this: 0x%2")
                                     .arg(content.size())
@@ -39,7 +39,8 @@ void AssessStockServerCommanderWebSocket::requestAssessStockServer(const QCborMa
     m_webSocket.sendBinaryMessage(content);
 }
 
-void AssessStockServerCommanderWebSocket::constructWebSocketUrl() {
+void AssessStockServerCommanderWebSocket::constructWebSocketUrl()
+{
     if (m_protocol != QLatin1String("ws")) {
         return;
     }
@@ -49,23 +50,25 @@ void AssessStockServerCommanderWebSocket::constructWebSocketUrl() {
     m_webSocket.open(url);
 }
 
-void AssessStockServerCommanderWebSocket::processMessage(const QByteArray &message) {
+void AssessStockServerCommanderWebSocket::processMessage(const QByteArray &message)
+{
     m_responseHandler.processMessage(message);
 }
 
-void AssessStockServerCommanderWebSocket::handleConnected() {
-    m_logger.info(OMBREL_SITE,
-                  QStringLiteral(", connected to ") + m_webSocket.requestUrl().toString());
+void AssessStockServerCommanderWebSocket::handleConnected()
+{
+    m_logger.info(OMBREL_SITE, QStringLiteral(", connected to ") + m_webSocket.requestUrl().toString());
     m_reconnectBackoff.reset();
 }
 
-void AssessStockServerCommanderWebSocket::handleDisconnected() {
+void AssessStockServerCommanderWebSocket::handleDisconnected()
+{
     // Reopening goes through the timer rather than from inside the socket's own
     // notification; the next attempt is scheduled before the listeners hear of the loss.
     const int delay = m_reconnectBackoff.nextDelay();
-    m_logger.debug(OMBREL_SITE, QStringLiteral(", disconnected (%1), next attempt in %2 ms")
-                                    .arg(m_webSocket.errorString())
-                                    .arg(delay));
+    m_logger.debug(
+        OMBREL_SITE,
+        QStringLiteral(", disconnected (%1), next attempt in %2 ms").arg(m_webSocket.errorString()).arg(delay));
     m_reconnectTimer.start(delay);
     emit webSocketDisconnected();
 }

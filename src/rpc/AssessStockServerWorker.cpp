@@ -6,28 +6,29 @@
 
 AssessStockServerWorker::AssessStockServerWorker(QObject *parent)
     : QObject(parent)
-    , m_commander(new AssessStockServerCommander(this)) {
+    , m_commander(new AssessStockServerCommander(this))
+{
     ReportForwarding::connect(m_commander, this);
 }
 
-void AssessStockServerWorker::calculateFixEffect(int targetProfit, float holdPrice, int holdAmount,
-                                                 float fixLowPrice, float fixHighPrice,
-                                                 int fixMoney) {
+void AssessStockServerWorker::calculateFixEffect(int targetProfit, float holdPrice, int holdAmount, float fixLowPrice,
+                                                 float fixHighPrice, int fixMoney)
+{
     m_commander->requestAssessStockServer(MessageFactory::calculateFixEffectRequest(
         targetProfit, holdPrice, holdAmount, fixLowPrice, fixHighPrice, fixMoney));
 }
 
-void AssessStockServerWorker::calculateSellOutPrice(const QString &priceTransactionListJson) {
-    m_commander->requestAssessStockServer(
-        MessageFactory::calculateSellOutPriceRequest(priceTransactionListJson));
+void AssessStockServerWorker::calculateSellOutPrice(const QString &priceTransactionListJson)
+{
+    m_commander->requestAssessStockServer(MessageFactory::calculateSellOutPriceRequest(priceTransactionListJson));
 }
 
-void AssessStockServerWorker::generateRandomStockCode() {
+void AssessStockServerWorker::generateRandomStockCode()
+{
     m_commander->requestAssessStockServer(MessageFactory::generateRandomStockCodeRequest());
 }
 
-void AssessStockServerWorker::assessOneStock(const QString &stockCode, float initialMoney,
-                                             float targetProfit) {
-    m_commander->requestAssessStockServer(
-        MessageFactory::stockAssessRequest(stockCode, initialMoney, targetProfit));
+void AssessStockServerWorker::assessOneStock(const QString &stockCode, float initialMoney, float targetProfit)
+{
+    m_commander->requestAssessStockServer(MessageFactory::stockAssessRequest(stockCode, initialMoney, targetProfit));
 }

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <limits>
 
-QString CborFieldReader::text(const QCborMap &map, QLatin1String key) {
+QString CborFieldReader::text(const QCborMap &map, QLatin1String key)
+{
     const QCborValue value = map.value(key);
     return value.isString() ? value.toString() : QString();
 }
 
-qint64 CborFieldReader::integer(const QCborMap &map, QLatin1String key) {
+qint64 CborFieldReader::integer(const QCborMap &map, QLatin1String key)
+{
     const QCborValue value = map.value(key);
     if (value.isInteger()) {
         return value.toInteger();
@@ -21,7 +23,8 @@ qint64 CborFieldReader::integer(const QCborMap &map, QLatin1String key) {
     return 0;
 }
 
-double CborFieldReader::number(const QCborMap &map, QLatin1String key) {
+double CborFieldReader::number(const QCborMap &map, QLatin1String key)
+{
     const QCborValue value = map.value(key);
     if (value.isDouble()) {
         return value.toDouble();
@@ -32,7 +35,8 @@ double CborFieldReader::number(const QCborMap &map, QLatin1String key) {
     return 0.0;
 }
 
-qint64 CborFieldReader::truncateToInteger(double value) {
+qint64 CborFieldReader::truncateToInteger(double value)
+{
     // Converting a double outside the target range is undefined, so the ends are handled
     // before the cast; 2^63 itself is exactly representable as a double.
     constexpr double limit = 9223372036854775808.0;

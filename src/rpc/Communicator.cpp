@@ -6,13 +6,14 @@
 #include "ReportForwarding.h"
 
 Communicator::Communicator(QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     setUpWorkers();
     m_protocol = m_configurationHolder.protocol();
 }
 
-void Communicator::assessOneStock(const QString &stockCode, float initialMoney,
-                                  float targetProfit) {
+void Communicator::assessOneStock(const QString &stockCode, float initialMoney, float targetProfit)
+{
     if (!m_worker) {
         m_logger.warn(OMBREL_SITE, QStringLiteral(", this program does not assess stocks"));
         return;
@@ -24,18 +25,18 @@ void Communicator::assessOneStock(const QString &stockCode, float initialMoney,
     }
 }
 
-void Communicator::calculateFixEffect(int targetProfit, float holdPrice, int holdAmount,
-                                      float fixLowPrice, float fixHighPrice, int fixMoney) {
+void Communicator::calculateFixEffect(int targetProfit, float holdPrice, int holdAmount, float fixLowPrice,
+                                      float fixHighPrice, int fixMoney)
+{
     if (sendsOverUdp()) {
-        m_worker->calculateFixEffect(targetProfit, holdPrice, holdAmount, fixLowPrice, fixHighPrice,
-                                     fixMoney);
+        m_worker->calculateFixEffect(targetProfit, holdPrice, holdAmount, fixLowPrice, fixHighPrice, fixMoney);
     } else {
-        m_workerWebSocket->calculateFixEffect(targetProfit, holdPrice, holdAmount, fixLowPrice,
-                                              fixHighPrice, fixMoney);
+        m_workerWebSocket->calculateFixEffect(targetProfit, holdPrice, holdAmount, fixLowPrice, fixHighPrice, fixMoney);
     }
 }
 
-void Communicator::calculateSellOutPrice(const QString &priceTransactionListJson) {
+void Communicator::calculateSellOutPrice(const QString &priceTransactionListJson)
+{
     if (sendsOverUdp()) {
         m_worker->calculateSellOutPrice(priceTransactionListJson);
     } else {
@@ -43,7 +44,8 @@ void Communicator::calculateSellOutPrice(const QString &priceTransactionListJson
     }
 }
 
-void Communicator::generateRandomStockCode() {
+void Communicator::generateRandomStockCode()
+{
     if (!m_worker) {
         m_logger.warn(OMBREL_SITE, QStringLiteral(", this program does not ask for stock codes"));
         return;
@@ -51,7 +53,8 @@ void Communicator::generateRandomStockCode() {
     m_worker->generateRandomStockCode();
 }
 
-void Communicator::setUpWorkers() {
+void Communicator::setUpWorkers()
+{
     if (ProgramProfile::current().hasUdpTransport) {
         m_worker = new AssessStockServerWorker(this);
         ReportForwarding::connect(m_worker, this);
@@ -62,7 +65,8 @@ void Communicator::setUpWorkers() {
             &Communicator::webSocketDisconnected);
 }
 
-bool Communicator::sendsOverUdp() const {
+bool Communicator::sendsOverUdp() const
+{
     // Compared exactly: "UDP" or "Udp" leave the requests on the WebSocket.
     return m_worker && m_protocol == QLatin1String("udp");
 }

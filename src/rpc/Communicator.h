@@ -21,8 +21,8 @@ public slots:
     // Over UDP when the protocol is exactly "udp", otherwise over the WebSocket. A program
     // without the UDP transport sends no assessments and no random-stock-code requests.
     void assessOneStock(const QString &stockCode, float initialMoney, float targetProfit);
-    void calculateFixEffect(int targetProfit, float holdPrice, int holdAmount, float fixLowPrice,
-                            float fixHighPrice, int fixMoney);
+    void calculateFixEffect(int targetProfit, float holdPrice, int holdAmount, float fixLowPrice, float fixHighPrice,
+                            int fixMoney);
     void calculateSellOutPrice(const QString &priceTransactionListJson);
     // Always over UDP, whatever the protocol.
     void generateRandomStockCode();
@@ -30,12 +30,11 @@ public slots:
 signals:
     void shouldReportRandomStockCodeResponse(const QString &stockCode);
     void shouldReportCalculateFixEffectResponse(const QString &fixEffectResponseJson);
-    void shouldReportCalculateSellOutPriceResponse(float quitFixPrice, float quitSellPrice,
-                                                   float fixPrice, float sellPrice);
+    void shouldReportCalculateSellOutPriceResponse(float quitFixPrice, float quitSellPrice, float fixPrice,
+                                                   float sellPrice);
     void webSocketDisconnected();
-    void shouldReportStockAssessResponse(int averageHoldDateAmount, float averageHoldProfit,
-                                         float averageBuyInPrice, float averageSellPrice,
-                                         int averageBuyAmount);
+    void shouldReportStockAssessResponse(int averageHoldDateAmount, float averageHoldProfit, float averageBuyInPrice,
+                                         float averageSellPrice, int averageBuyAmount);
     void shouldReportErrorCode(qint64 errorCode, const QString &errorMessage);
 
 private:

@@ -3,35 +3,35 @@
 #include "CborFieldReader.h"
 
 #include <QCborArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QVariantList>
-#include <QVariantMap>
 
 MessageFactory::MessageFactory(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{
+}
 
-QString MessageFactory::constructFixEffectResponseJson(const QCborValue &message) const {
+QString MessageFactory::constructFixEffectResponseJson(const QCborValue &message) const
+{
     const QCborArray fixEffects = message.toMap().value(QLatin1String("fixEffectList")).toArray();
-    QVariantList fixEffectList;
+    QJsonArray fixEffectList;
     for (const QCborValue &element : fixEffects) {
         const QCborMap fixEffect = element.toMap();
-        fixEffectList.append(QVariantMap{
-            {QStringLiteral("fixPrice"),
-             CborFieldReader::number(fixEffect, QLatin1String("fixPrice"))},
-            {QStringLiteral("sellPrice"),
-             CborFieldReader::number(fixEffect, QLatin1String("sellPrice"))},
+        fixEffectList.append(QJsonObject{
+            {QStringLiteral("fixPrice"), CborFieldReader::number(fixEffect, QLatin1String("fixPrice"))},
+            {QStringLiteral("sellPrice"), CborFieldReader::number(fixEffect, QLatin1String("sellPrice"))},
         });
     }
-    const QVariantMap root{{QStringLiteral("fixEffectList"), fixEffectList}};
-    const QString json = QString::fromUtf8(
-        QJsonDocument(QJsonObject::fromVariantMap(root)).toJson(QJsonDocument::Indented));
+    const QJsonObject root{{QStringLiteral("fixEffectList"), fixEffectList}};
+    // Indented form: four spaces a level, members in key order, so fixPrice before sellPrice.
+    const QString json = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
     m_logger.warn(OMBREL_SITE, QStringLiteral(", fix effect json:") + json);
     return json;
 }
 
-QCborMap MessageFactory::stockAssessRequest(const QString &stockCode, float initialMoney,
-                                            float targetProfit) {
+QCborMap MessageFactory::stockAssessRequest(const QString &stockCode, float initialMoney, float targetProfit)
+{
     QCborMap request;
     request.insert(QLatin1String("function"), QLatin1String("StockAssessRequest"));
     request.insert(QLatin1String("stockCode"), stockCode);
@@ -40,16 +40,17 @@ QCborMap MessageFactory::stockAssessRequest(const QString &stockCode, float init
     return request;
 }
 
-QCborMap MessageFactory::calculateSellOutPriceRequest(const QString &priceTransactionListJson) {
+QCborMap MessageFactory::calculateSellOutPriceRequest(const QString &priceTransactionListJson)
+{
     QCborMap request;
     request.insert(QLatin1String("function"), QLatin1String("CalculateSellOutPrice"));
     request.insert(QLatin1String("transactionList"), priceTransactionListJson);
     return request;
 }
 
-QCborMap MessageFactory::calculateFixEffectRequest(int targetProfit, float holdPrice,
-                                                   int holdAmount, float fixLowPrice,
-                                                   float fixHighPrice, int fixMoney) {
+QCborMap MessageFactory::calculateFixEffectRequest(int targetProfit, float holdPrice, int holdAmount, float fixLowPrice,
+                                                   float fixHighPrice, int fixMoney)
+{
     QCborMap request;
     request.insert(QLatin1String("function"), QLatin1String("CalculateFixEffect"));
     request.insert(QLatin1String("holdPrice"), static_cast<double>(holdPrice));
@@ -61,13 +62,15 @@ QCborMap MessageFactory::calculateFixEffectRequest(int targetProfit, float holdP
     return request;
 }
 
-QCborMap MessageFactory::generateRandomStockCodeRequest() {
+QCborMap MessageFactory::generateRandomStockCodeRequest()
+{
     QCborMap request;
     request.insert(QLatin1String("function"), QLatin1String("GenerateRandomStockCode"));
     return request;
 }
 
-QByteArray MessageFactory::serializeRequest(const QCborMap &request) {
+QByteArray MessageFactory::serializeRequest(const QCborMap &request)
+{
     // QCborMap keeps insertion order, and without transformation options Qt writes every
     // double in full width; the request encoding tests hold both to the byte.
     return request.toCborValue().toCbor();

@@ -18,11 +18,10 @@ public:
 
     QString constructFixEffectResponseJson(const QCborValue &message) const;
 
-    static QCborMap stockAssessRequest(const QString &stockCode, float initialMoney,
-                                       float targetProfit);
+    static QCborMap stockAssessRequest(const QString &stockCode, float initialMoney, float targetProfit);
     static QCborMap calculateSellOutPriceRequest(const QString &priceTransactionListJson);
-    static QCborMap calculateFixEffectRequest(int targetProfit, float holdPrice, int holdAmount,
-                                              float fixLowPrice, float fixHighPrice, int fixMoney);
+    static QCborMap calculateFixEffectRequest(int targetProfit, float holdPrice, int holdAmount, float fixLowPrice,
+                                              float fixHighPrice, int fixMoney);
     static QCborMap generateRandomStockCodeRequest();
 
     // A definite-length map in insertion order, doubles always in 8 bytes, integers in

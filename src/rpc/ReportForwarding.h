@@ -9,8 +9,8 @@ class ReportForwarding {
 public:
     ReportForwarding() = delete;
 
-    template <typename Source, typename Target>
-    static void connect(Source *source, Target *target) {
+    template <typename Source, typename Target> static void connect(Source *source, Target *target)
+    {
         QObject::connect(source, &Source::shouldReportStockAssessResponse, target,
                          &Target::shouldReportStockAssessResponse);
         QObject::connect(source, &Source::shouldReportCalculateSellOutPriceResponse, target,
@@ -19,7 +19,6 @@ public:
                          &Target::shouldReportCalculateFixEffectResponse);
         QObject::connect(source, &Source::shouldReportRandomStockCodeResponse, target,
                          &Target::shouldReportRandomStockCodeResponse);
-        QObject::connect(source, &Source::shouldReportErrorCode, target,
-                         &Target::shouldReportErrorCode);
+        QObject::connect(source, &Source::shouldReportErrorCode, target, &Target::shouldReportErrorCode);
     }
 };

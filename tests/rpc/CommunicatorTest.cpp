@@ -15,22 +15,24 @@ namespace {
 // happened.
 constexpr int settleTime = 300;
 
-QStringList functions(const QList<QByteArray> &messages) {
+QStringList functions(const QList<QByteArray> &messages)
+{
     QStringList names;
     for (const QByteArray &message : messages) {
-        names.append(
-            QCborValue::fromCbor(message).toMap().value(QLatin1String("function")).toString());
+        names.append(QCborValue::fromCbor(message).toMap().value(QLatin1String("function")).toString());
     }
     return names;
 }
 
-QByteArray response(const char *function, const char *key, const QCborValue &value) {
+QByteArray response(const char *function, const char *key, const QCborValue &value)
+{
     QCborMap map{{QStringLiteral("function"), QString::fromLatin1(function)}};
     map.insert(QString::fromLatin1(key), value);
     return map.toCborValue().toCbor();
 }
 
-const ProgramProfile &profileNamed(const QString &name) {
+const ProgramProfile &profileNamed(const QString &name)
+{
     return name == QLatin1String("Quillet") ? ProgramProfile::quillet() : ProgramProfile::brantle();
 }
 
@@ -52,18 +54,21 @@ private:
     static void sendEveryRequest(Communicator &communicator);
 };
 
-void CommunicatorTest::cleanup() {
+void CommunicatorTest::cleanup()
+{
     ProgramProfile::select(ProgramProfile::brantle());
 }
 
-void CommunicatorTest::sendEveryRequest(Communicator &communicator) {
+void CommunicatorTest::sendEveryRequest(Communicator &communicator)
+{
     communicator.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
     communicator.calculateFixEffect(10, 12.5f, 1000, 11.0f, 12.0f, 20000);
     communicator.calculateSellOutPrice(QStringLiteral("[]"));
     communicator.generateRandomStockCode();
 }
 
-void CommunicatorTest::routesRequests_data() {
+void CommunicatorTest::routesRequests_data()
+{
     QTest::addColumn<QString>("program");
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<bool>("webSocketOpened");
@@ -76,25 +81,23 @@ void CommunicatorTest::routesRequests_data() {
     const QString random = QStringLiteral("GenerateRandomStockCode");
 
     QTest::newRow("Brantle, ws: random code still over UDP")
-        << "Brantle" << QByteArray("protocol: ws\n") << true
-        << QStringList{assess, fixEffect, sellOut} << QStringList{random};
+        << "Brantle" << QByteArray("protocol: ws\n") << true << QStringList{assess, fixEffect, sellOut}
+        << QStringList{random};
     QTest::newRow("Brantle, udp: everything over UDP")
         << "Brantle" << QByteArray("protocol: udp\n") << false << QStringList()
         << QStringList{assess, fixEffect, sellOut, random};
     QTest::newRow("Brantle, UDP in capitals: WebSocket, which stays closed")
-        << "Brantle" << QByteArray("protocol: UDP\n") << false << QStringList()
-        << QStringList{random};
+        << "Brantle" << QByteArray("protocol: UDP\n") << false << QStringList() << QStringList{random};
     QTest::newRow("Brantle, no protocol key: amqp, WebSocket stays closed")
-        << "Brantle" << QByteArray("assessStockServerIp: 127.0.0.1\n") << false << QStringList()
-        << QStringList{random};
+        << "Brantle" << QByteArray("assessStockServerIp: 127.0.0.1\n") << false << QStringList() << QStringList{random};
     QTest::newRow("Quillet, ws: only fix effect and sell-out price")
-        << "Quillet" << QByteArray("protocol: ws\n") << true << QStringList{fixEffect, sellOut}
-        << QStringList();
+        << "Quillet" << QByteArray("protocol: ws\n") << true << QStringList{fixEffect, sellOut} << QStringList();
     QTest::newRow("Quillet, udp: no UDP transport at all")
         << "Quillet" << QByteArray("protocol: udp\n") << false << QStringList() << QStringList();
 }
 
-void CommunicatorTest::routesRequests() {
+void CommunicatorTest::routesRequests()
+{
     QFETCH(QString, program);
     QFETCH(QByteArray, settings);
     QFETCH(bool, webSocketOpened);
@@ -108,7 +111,7 @@ void CommunicatorTest::routesRequests() {
     QVERIFY(udpServer.bind());
     Communicator communicator;
     if (webSocketOpened) {
-        QTRY_COMPARE(webSocketServer.connectionCount(), 1);
+        QVERIFY(webSocketServer.waitForHandshake(&communicator));
     }
 
     sendEveryRequest(communicator);
@@ -121,7 +124,8 @@ void CommunicatorTest::routesRequests() {
     QCOMPARE(webSocketServer.connectionCount(), webSocketOpened ? 1 : 0);
 }
 
-void CommunicatorTest::forwardsReports_data() {
+void CommunicatorTest::forwardsReports_data()
+{
     QTest::addColumn<QString>("transport");
     QTest::addColumn<QByteArray>("response");
     QTest::addColumn<QByteArray>("signal");
@@ -135,8 +139,7 @@ void CommunicatorTest::forwardsReports_data() {
          "shouldReportCalculateFixEffectResponse(QString)"},
         {response("RandomStockCodeResponse", "stockCode", QStringLiteral("600519")),
          "shouldReportRandomStockCodeResponse(QString)"},
-        {response("StockAssessResponse", "errorCode", 95059),
-         "shouldReportErrorCode(qint64,QString)"},
+        {response("StockAssessResponse", "errorCode", 95059), "shouldReportErrorCode(qint64,QString)"},
     };
     for (const QString transport : {QStringLiteral("ws"), QStringLiteral("udp")}) {
         for (const auto &report : reports) {
@@ -147,7 +150,8 @@ void CommunicatorTest::forwardsReports_data() {
     }
 }
 
-void CommunicatorTest::forwardsReports() {
+void CommunicatorTest::forwardsReports()
+{
     QFETCH(QString, transport);
     QFETCH(QByteArray, response);
     QFETCH(QByteArray, signal);
@@ -173,7 +177,8 @@ void CommunicatorTest::forwardsReports() {
     QTRY_COMPARE(reports.size(), 1);
 }
 
-void CommunicatorTest::forwardsDisconnections() {
+void CommunicatorTest::forwardsDisconnections()
+{
     ProgramProfile::select(ProgramProfile::brantle());
     const RpcSettingsFile file("protocol: ws\n");
     FakeAssessStockWebSocketServer webSocketServer;

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -22,6 +24,24 @@ public:
     void replyBinary(const QByteArray &message);
     void replyText(const QString &message);
     void closeConnections();
+
+    // The server sees a connection before the client has read the handshake answer, and
+    // until then the client drops requests. A response the client reports proves the
+    // handshake complete, so a test can send requests without racing it. The probe is
+    // repeated because a busy machine may hold it back well past a quick poll.
+    template <typename Client> bool waitForHandshake(Client *client)
+    {
+        if (!QTest::qWaitFor([this] { return !m_latest.isNull(); })) {
+            return false;
+        }
+        QSignalSpy probes(client, &Client::shouldReportRandomStockCodeResponse);
+        for (int attempt = 0; attempt < 20 && probes.isEmpty() && m_latest; ++attempt) {
+            replyBinary(probe());
+            probes.wait(250);
+        }
+        return !probes.isEmpty();
+    }
+    static QByteArray probe();
 
     int connectionCount() const { return m_connectionCount; }
     QList<QByteArray> messages() const { return m_messages; }

@@ -9,7 +9,8 @@ private slots:
     void delays();
 };
 
-void ReconnectBackoffTest::delays_data() {
+void ReconnectBackoffTest::delays_data()
+{
     QTest::addColumn<int>("failuresBeforeReset");
     QTest::addColumn<QList<int>>("expected");
 
@@ -18,7 +19,8 @@ void ReconnectBackoffTest::delays_data() {
     QTest::newRow("a connection starts the schedule over") << 7 << fromScratch;
 }
 
-void ReconnectBackoffTest::delays() {
+void ReconnectBackoffTest::delays()
+{
     QFETCH(int, failuresBeforeReset);
     QFETCH(QList<int>, expected);
     ReconnectBackoff backoff;

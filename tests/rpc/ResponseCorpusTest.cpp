@@ -18,22 +18,26 @@ private:
     static QFileInfoList corpus();
 };
 
-QFileInfoList ResponseCorpusTest::corpus() {
+QFileInfoList ResponseCorpusTest::corpus()
+{
     return QDir(QStringLiteral(OMBREL_RPC_RESPONSE_CORPUS)).entryInfoList(QDir::Files, QDir::Name);
 }
 
-void ResponseCorpusTest::initTestCase() {
+void ResponseCorpusTest::initTestCase()
+{
     QVERIFY2(!corpus().isEmpty(), OMBREL_RPC_RESPONSE_CORPUS);
 }
 
-void ResponseCorpusTest::handlesStoredInput_data() {
+void ResponseCorpusTest::handlesStoredInput_data()
+{
     QTest::addColumn<QString>("path");
     for (const QFileInfo &file : corpus()) {
         QTest::newRow(qPrintable(file.fileName())) << file.filePath();
     }
 }
 
-void ResponseCorpusTest::handlesStoredInput() {
+void ResponseCorpusTest::handlesStoredInput()
+{
     QFETCH(QString, path);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

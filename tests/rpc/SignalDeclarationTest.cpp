@@ -9,7 +9,8 @@
 
 namespace {
 
-QStringList declaredSignals(const QMetaObject &metaObject) {
+QStringList declaredSignals(const QMetaObject &metaObject)
+{
     QStringList signatures;
     for (int index = metaObject.methodOffset(); index < metaObject.methodCount(); ++index) {
         const QMetaMethod method = metaObject.method(index);
@@ -20,10 +21,8 @@ QStringList declaredSignals(const QMetaObject &metaObject) {
     return signatures;
 }
 
-const QString stockAssess =
-    QStringLiteral("shouldReportStockAssessResponse(int,float,float,float,int)");
-const QString sellOut =
-    QStringLiteral("shouldReportCalculateSellOutPriceResponse(float,float,float,float)");
+const QString stockAssess = QStringLiteral("shouldReportStockAssessResponse(int,float,float,float,int)");
+const QString sellOut = QStringLiteral("shouldReportCalculateSellOutPriceResponse(float,float,float,float)");
 const QString fixEffect = QStringLiteral("shouldReportCalculateFixEffectResponse(QString)");
 const QString randomStockCode = QStringLiteral("shouldReportRandomStockCodeResponse(QString)");
 const QString errorCode = QStringLiteral("shouldReportErrorCode(qlonglong,QString)");
@@ -40,7 +39,8 @@ private slots:
     void signalsInOrder();
 };
 
-void SignalDeclarationTest::signalsInOrder_data() {
+void SignalDeclarationTest::signalsInOrder_data()
+{
     QTest::addColumn<QStringList>("declared");
     QTest::addColumn<QStringList>("expected");
 
@@ -61,7 +61,8 @@ void SignalDeclarationTest::signalsInOrder_data() {
                                                  disconnected,    stockAssess, errorCode};
 }
 
-void SignalDeclarationTest::signalsInOrder() {
+void SignalDeclarationTest::signalsInOrder()
+{
     QFETCH(QStringList, declared);
     QFETCH(QStringList, expected);
 

@@ -11,14 +11,16 @@
 
 namespace {
 
-QByteArray randomStockCodeResponse(const QString &stockCode) {
+QByteArray randomStockCodeResponse(const QString &stockCode)
+{
     return QCborMap{{QStringLiteral("function"), QStringLiteral("RandomStockCodeResponse")},
                     {QStringLiteral("stockCode"), stockCode}}
         .toCborValue()
         .toCbor();
 }
 
-QStringList stockCodes(const QSignalSpy &reports) {
+QStringList stockCodes(const QSignalSpy &reports)
+{
     QStringList codes;
     for (const QList<QVariant> &report : reports) {
         codes.append(report.constFirst().toString());
@@ -48,7 +50,8 @@ private slots:
     void reportsAnAddressThatIsNotNumeric();
 };
 
-void UdpTransportTest::sendsOneDatagramPerRequest() {
+void UdpTransportTest::sendsOneDatagramPerRequest()
+{
     FakeAssessStockUdpServer server;
     QVERIFY(server.bind());
     AssessStockServerWorker worker;
@@ -58,13 +61,13 @@ void UdpTransportTest::sendsOneDatagramPerRequest() {
 
     QTRY_COMPARE(server.datagrams().size(), 2);
     QCOMPARE(server.payloads(),
-             (QList<QByteArray>{MessageFactory::serializeRequest(MessageFactory::stockAssessRequest(
-                                    QStringLiteral("600519"), 5000.0f, 0.1f)),
-                                MessageFactory::serializeRequest(
-                                    MessageFactory::generateRandomStockCodeRequest())}));
+             (QList<QByteArray>{MessageFactory::serializeRequest(
+                                    MessageFactory::stockAssessRequest(QStringLiteral("600519"), 5000.0f, 0.1f)),
+                                MessageFactory::serializeRequest(MessageFactory::generateRandomStockCodeRequest())}));
 }
 
-void UdpTransportTest::reportsResponsesInArrivalOrder() {
+void UdpTransportTest::reportsResponsesInArrivalOrder()
+{
     FakeAssessStockUdpServer server;
     QVERIFY(server.bind());
     AssessStockServerWorker worker;
@@ -77,11 +80,12 @@ void UdpTransportTest::reportsResponsesInArrivalOrder() {
     server.reply(randomStockCodeResponse(QStringLiteral("000003")));
 
     QTRY_COMPARE(reports.size(), 3);
-    QCOMPARE(stockCodes(reports), (QStringList{QStringLiteral("000001"), QStringLiteral("000002"),
-                                               QStringLiteral("000003")}));
+    QCOMPARE(stockCodes(reports),
+             (QStringList{QStringLiteral("000001"), QStringLiteral("000002"), QStringLiteral("000003")}));
 }
 
-void UdpTransportTest::ignoresDatagramsFromOtherSenders() {
+void UdpTransportTest::ignoresDatagramsFromOtherSenders()
+{
     FakeAssessStockUdpServer server;
     QVERIFY(server.bind());
     AssessStockServerWorker worker;
@@ -91,8 +95,8 @@ void UdpTransportTest::ignoresDatagramsFromOtherSenders() {
     QUdpSocket stranger;
     QVERIFY(stranger.bind(QHostAddress(QHostAddress::LocalHost), 0));
 
-    stranger.writeDatagram(randomStockCodeResponse(QStringLiteral("forged")),
-                           QHostAddress(QHostAddress::LocalHost), server.clientPort());
+    stranger.writeDatagram(randomStockCodeResponse(QStringLiteral("forged")), QHostAddress(QHostAddress::LocalHost),
+                           server.clientPort());
     QTest::qWait(settleTime);
     server.reply(randomStockCodeResponse(QStringLiteral("genuine")));
 
@@ -101,7 +105,8 @@ void UdpTransportTest::ignoresDatagramsFromOtherSenders() {
     QCOMPARE(stockCodes(reports), QStringList{QStringLiteral("genuine")});
 }
 
-void UdpTransportTest::ignoresMalformedDatagrams() {
+void UdpTransportTest::ignoresMalformedDatagrams()
+{
     FakeAssessStockUdpServer server;
     QVERIFY(server.bind());
     AssessStockServerWorker worker;
@@ -120,7 +125,8 @@ void UdpTransportTest::ignoresMalformedDatagrams() {
     QCOMPARE(errors.size(), 0);
 }
 
-void UdpTransportTest::reportsRequestsTooLargeForADatagram_data() {
+void UdpTransportTest::reportsRequestsTooLargeForADatagram_data()
+{
     QTest::addColumn<int>("listLength");
     QTest::addColumn<bool>("sent");
 
@@ -130,7 +136,8 @@ void UdpTransportTest::reportsRequestsTooLargeForADatagram_data() {
     QTest::newRow("far too large") << 200000 << false;
 }
 
-void UdpTransportTest::reportsRequestsTooLargeForADatagram() {
+void UdpTransportTest::reportsRequestsTooLargeForADatagram()
+{
     QFETCH(int, listLength);
     QFETCH(bool, sent);
     FakeAssessStockUdpServer server;
@@ -147,14 +154,14 @@ void UdpTransportTest::reportsRequestsTooLargeForADatagram() {
         QCOMPARE(errors.size(), 0);
     } else {
         QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors.constFirst(),
-                 (QList<QVariant>{
-                     qint64(200010),
-                     QStringLiteral("Request could not be sent to the assess-stock server")}));
+        QCOMPARE(
+            errors.constFirst(),
+            (QList<QVariant>{qint64(200010), QStringLiteral("Request could not be sent to the assess-stock server")}));
     }
 }
 
-void UdpTransportTest::reportsAnAddressThatIsNotNumeric() {
+void UdpTransportTest::reportsAnAddressThatIsNotNumeric()
+{
     const RpcSettingsFile settings("assessStockServerIp: not-a-numeric-address\n");
     FakeAssessStockUdpServer server;
     QVERIFY(server.bind());

@@ -12,9 +12,22 @@ namespace {
 
 const QByteArray wsSettings = "protocol: ws\nassessStockServerIp: 127.0.0.1\n";
 
-QByteArray randomStockCodeResponse(const QString &stockCode) {
+QByteArray randomStockCodeResponse(const QString &stockCode)
+{
     return QCborMap{{QStringLiteral("function"), QStringLiteral("RandomStockCodeResponse")},
                     {QStringLiteral("stockCode"), stockCode}}
+        .toCborValue()
+        .toCbor();
+}
+
+QByteArray stockAssessResponse()
+{
+    return QCborMap{{QStringLiteral("function"), QStringLiteral("StockAssessResponse")},
+                    {QStringLiteral("averageHoldDateAmount"), 12},
+                    {QStringLiteral("averageBuyAmount"), 300},
+                    {QStringLiteral("averageHoldProfit"), 3.456},
+                    {QStringLiteral("averageBuyInPrice"), 7.1289},
+                    {QStringLiteral("averageSellPrice"), 8.2}}
         .toCborValue()
         .toCbor();
 }
@@ -37,36 +50,35 @@ private slots:
     void staysClosedUnlessProtocolIsWs();
 };
 
-void WebSocketTransportTest::deliversRequestsAndReports() {
+void WebSocketTransportTest::deliversRequestsAndReports()
+{
     const RpcSettingsFile settings(wsSettings);
     FakeAssessStockWebSocketServer server;
     QVERIFY(server.listen());
     AssessStockServerWorkerWebSocket worker;
-    QSignalSpy reports(&worker,
-                       &AssessStockServerWorkerWebSocket::shouldReportRandomStockCodeResponse);
-    QTRY_COMPARE(server.connectionCount(), 1);
+    QVERIFY(server.waitForHandshake(&worker));
+    QSignalSpy reports(&worker, &AssessStockServerWorkerWebSocket::shouldReportStockAssessResponse);
     const QUrl requested = server.latestConnection()->requestUrl();
 
     worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
     QTRY_COMPARE(server.messages().size(), 1);
-    server.replyBinary(randomStockCodeResponse(QStringLiteral("000001")));
+    server.replyBinary(stockAssessResponse());
 
     QCOMPARE(requested.path(), QStringLiteral("/"));
     QVERIFY(!requested.hasQuery());
-    QCOMPARE(server.messages().constFirst(),
-             MessageFactory::serializeRequest(
-                 MessageFactory::stockAssessRequest(QStringLiteral("600519"), 5000.0f, 0.1f)));
+    QCOMPARE(server.messages().constFirst(), MessageFactory::serializeRequest(MessageFactory::stockAssessRequest(
+                                                 QStringLiteral("600519"), 5000.0f, 0.1f)));
     QTRY_COMPARE(reports.size(), 1);
-    QCOMPARE(reports.constFirst().constFirst().toString(), QStringLiteral("000001"));
+    QCOMPARE(reports.constFirst(), (QList<QVariant>{12, 3.46f, 7.13f, 8.2f, 300}));
 }
 
-void WebSocketTransportTest::ignoresTextAndMalformedMessages() {
+void WebSocketTransportTest::ignoresTextAndMalformedMessages()
+{
     const RpcSettingsFile settings(wsSettings);
     FakeAssessStockWebSocketServer server;
     QVERIFY(server.listen());
     AssessStockServerWorkerWebSocket worker;
-    QSignalSpy reports(&worker,
-                       &AssessStockServerWorkerWebSocket::shouldReportRandomStockCodeResponse);
+    QSignalSpy reports(&worker, &AssessStockServerWorkerWebSocket::shouldReportRandomStockCodeResponse);
     QSignalSpy disconnections(&worker, &AssessStockServerWorkerWebSocket::webSocketDisconnected);
     QTRY_COMPARE(server.connectionCount(), 1);
 
@@ -79,43 +91,45 @@ void WebSocketTransportTest::ignoresTextAndMalformedMessages() {
     QCOMPARE(disconnections.size(), 0);
 }
 
-void WebSocketTransportTest::dropsRequestsBeforeTheHandshake() {
+void WebSocketTransportTest::dropsRequestsBeforeTheHandshake()
+{
     const RpcSettingsFile settings(wsSettings);
     FakeAssessStockWebSocketServer server;
     QVERIFY(server.listen());
     AssessStockServerWorkerWebSocket worker;
 
     worker.calculateSellOutPrice(QStringLiteral("[\"early\"]"));
-    QTRY_COMPARE(server.connectionCount(), 1);
-    QTest::qWait(settleTime);
+    QVERIFY(server.waitForHandshake(&worker));
     worker.calculateSellOutPrice(QStringLiteral("[\"connected\"]"));
 
     QTRY_COMPARE(server.messages().size(), 1);
     QTest::qWait(settleTime);
-    QCOMPARE(server.messages(),
-             QList<QByteArray>{MessageFactory::serializeRequest(
-                 MessageFactory::calculateSellOutPriceRequest(QStringLiteral("[\"connected\"]")))});
+    QCOMPARE(server.messages(), QList<QByteArray>{MessageFactory::serializeRequest(
+                                    MessageFactory::calculateSellOutPriceRequest(QStringLiteral("[\"connected\"]")))});
 }
 
-void WebSocketTransportTest::reconnectsAfterTheServerCloses() {
+void WebSocketTransportTest::reconnectsAfterTheServerCloses()
+{
     const RpcSettingsFile settings(wsSettings);
     FakeAssessStockWebSocketServer server;
     QVERIFY(server.listen());
     AssessStockServerWorkerWebSocket worker;
     QSignalSpy disconnections(&worker, &AssessStockServerWorkerWebSocket::webSocketDisconnected);
-    QTRY_COMPARE(server.connectionCount(), 1);
 
     for (int closure = 1; closure <= 3; ++closure) {
+        QVERIFY(server.waitForHandshake(&worker));
         server.closeConnections();
         QTRY_COMPARE(server.connectionCount(), closure + 1);
         QCOMPARE(disconnections.size(), closure);
     }
+    QVERIFY(server.waitForHandshake(&worker));
     worker.calculateSellOutPrice(QStringLiteral("[]"));
 
     QTRY_COMPARE(server.messages().size(), 1);
 }
 
-void WebSocketTransportTest::backsOffWhileNoServerListens() {
+void WebSocketTransportTest::backsOffWhileNoServerListens()
+{
     const RpcSettingsFile settings(wsSettings);
     AssessStockServerWorkerWebSocket worker;
     QSignalSpy disconnections(&worker, &AssessStockServerWorkerWebSocket::webSocketDisconnected);
@@ -125,7 +139,7 @@ void WebSocketTransportTest::backsOffWhileNoServerListens() {
     const int refusedInFirstSecond = disconnections.size();
     FakeAssessStockWebSocketServer server;
     QVERIFY(server.listen());
-    QTRY_COMPARE_WITH_TIMEOUT(server.connectionCount(), 1, 5000);
+    QVERIFY(server.waitForHandshake(&worker));
     worker.calculateSellOutPrice(QStringLiteral("[]"));
 
     QVERIFY2(refusedInFirstSecond >= 2, qPrintable(QString::number(refusedInFirstSecond)));
@@ -133,7 +147,8 @@ void WebSocketTransportTest::backsOffWhileNoServerListens() {
     QTRY_COMPARE(server.messages().size(), 1);
 }
 
-void WebSocketTransportTest::staysClosedUnlessProtocolIsWs_data() {
+void WebSocketTransportTest::staysClosedUnlessProtocolIsWs_data()
+{
     QTest::addColumn<QByteArray>("settings");
 
     QTest::newRow("no protocol key") << QByteArray("assessStockServerIp: 127.0.0.1\n");
@@ -142,7 +157,8 @@ void WebSocketTransportTest::staysClosedUnlessProtocolIsWs_data() {
     QTest::newRow("WS in capitals") << QByteArray("protocol: WS\n");
 }
 
-void WebSocketTransportTest::staysClosedUnlessProtocolIsWs() {
+void WebSocketTransportTest::staysClosedUnlessProtocolIsWs()
+{
     QFETCH(QByteArray, settings);
     const RpcSettingsFile file(settings);
     FakeAssessStockWebSocketServer server;
