@@ -1,0 +1,149 @@
+#include "BlazeFaceDetector.h"
+
+#include "BoxMerger.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The two anchor layouts of BlazeFace: a 16x16 grid with 2 anchors a cell (512 boxes) and an
+// 8x8 grid with 6 anchors a cell (384 boxes), both over the whole input.
+constexpr int kFineCells = 16;
+constexpr int kFineAnchors = 2;
+constexpr int kCoarseCells = 8;
+constexpr int kCoarseAnchors = 6;
+
+// Candidates of one face overlap this much in MediaPipe's own post-processing.
+constexpr float kSameFaceOverlap = 0.3f;
+
+float sigmoid(float logit)
+{
+    // Clipped as MediaPipe does, so that extreme logits cannot overflow.
+    return 1.f / (1.f + std::exp(-std::clamp(logit, -100.f, 100.f)));
+}
+
+// The output with `rows` anchors and `columns` values each, as a rows x columns matrix.
+cv::Mat outputWith(const std::vector<cv::Mat> &outputs, int rows, int columns)
+{
+    for (const cv::Mat &output : outputs) {
+        if (output.total() == static_cast<size_t>(rows) * columns) {
+            return output.reshape(1, rows);
+        }
+    }
+    return cv::Mat();
+}
+
+} // namespace
+
+BlazeFaceDetector::BlazeFaceDetector(const std::string &modelPath, int inputSide, float minScore)
+    : m_net(cv::dnn::readNetFromONNX(modelPath))
+    , m_inputSide(inputSide)
+    , m_minScore(minScore)
+{
+    for (const cv::String &output : m_net.getUnconnectedOutLayersNames()) {
+        m_outputNames.push_back(output);
+    }
+}
+
+std::string BlazeFaceDetector::name() const
+{
+    const std::string side = std::to_string(m_inputSide);
+    return "BlazeFace " + side + "x" + side;
+}
+
+int BlazeFaceDetector::inputSide() const
+{
+    return m_inputSide;
+}
+
+std::vector<ScoredBox> BlazeFaceDetector::detect(const cv::Mat &bgr) const
+{
+    if (bgr.empty()) {
+        return {};
+    }
+    const float pixelsPerUnit = static_cast<float>(std::max(bgr.cols, bgr.rows));
+    return decode(run(inputBlob(bgr)), pixelsPerUnit);
+}
+
+cv::Mat BlazeFaceDetector::inputBlob(const cv::Mat &bgr) const
+{
+    // Letterbox into the top-left corner, so that one unit of the network's output is the
+    // longer side of the image in both directions.
+    const int longer = std::max(bgr.cols, bgr.rows);
+    const double scale = static_cast<double>(m_inputSide) / longer;
+    const cv::Size fitted(std::clamp(static_cast<int>(std::lround(bgr.cols * scale)), 1, m_inputSide),
+                          std::clamp(static_cast<int>(std::lround(bgr.rows * scale)), 1, m_inputSide));
+    cv::Mat resized;
+    cv::resize(bgr, resized, fitted, 0, 0, scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    cv::Mat square(m_inputSide, m_inputSide, CV_8UC3, cv::Scalar::all(0));
+    resized.copyTo(square(cv::Rect(cv::Point(0, 0), fitted)));
+    cv::cvtColor(square, square, cv::COLOR_BGR2RGB);
+
+    // The network takes NHWC floats in [-1, 1].
+    const int shape[] = {1, m_inputSide, m_inputSide, 3};
+    cv::Mat blob(4, shape, CV_32F);
+    cv::Mat pixels(m_inputSide, m_inputSide, CV_32FC3, blob.ptr<float>());
+    square.convertTo(pixels, CV_32FC3, 2.0 / 255.0, -1.0);
+    return blob;
+}
+
+std::vector<cv::Mat> BlazeFaceDetector::run(const cv::Mat &blob) const
+{
+    std::vector<cv::Mat> outputs;
+    std::lock_guard<std::mutex> lock(m_netMutex);
+    m_net.setInput(blob);
+    m_net.forward(outputs, m_outputNames);
+    // The outputs live in the net's buffers, which the next pass overwrites.
+    for (cv::Mat &output : outputs) {
+        output = output.clone();
+    }
+    return outputs;
+}
+
+std::vector<ScoredBox> BlazeFaceDetector::decode(const std::vector<cv::Mat> &outputs, float pixelsPerUnit) const
+{
+    const AnchorGrid fine{kFineCells, kFineAnchors};
+    const AnchorGrid coarse{kCoarseCells, kCoarseAnchors};
+    std::vector<ScoredBox> found;
+    for (const AnchorGrid &grid : {fine, coarse}) {
+        const int anchors = grid.cells * grid.cells * grid.anchorsPerCell;
+        const cv::Mat scores = outputWith(outputs, anchors, 1);
+        const cv::Mat boxes = outputWith(outputs, anchors, 16);
+        if (!scores.empty() && !boxes.empty()) {
+            decodeGrid(scores, boxes, grid, pixelsPerUnit, found);
+        }
+    }
+    return BoxMerger(kSameFaceOverlap).merge(found);
+}
+
+void BlazeFaceDetector::decodeGrid(const cv::Mat &scores, const cv::Mat &boxes, const AnchorGrid &grid,
+                                   float pixelsPerUnit, std::vector<ScoredBox> &found) const
+{
+    // Box values are offsets and sizes in input pixels around the anchor's cell centre.
+    const float unitsPerInputPixel = 1.f / static_cast<float>(m_inputSide);
+    for (int anchor = 0; anchor < scores.rows; ++anchor) {
+        const float score = sigmoid(scores.at<float>(anchor));
+        if (score < m_minScore) {
+            continue;
+        }
+        const int cell = anchor / grid.anchorsPerCell;
+        const float anchorX = (static_cast<float>(cell % grid.cells) + 0.5f) / grid.cells;
+        const float anchorY = (static_cast<float>(cell / grid.cells) + 0.5f) / grid.cells;
+        const float *values = boxes.ptr<float>(anchor);
+        const float centreX = anchorX + values[0] * unitsPerInputPixel;
+        const float centreY = anchorY + values[1] * unitsPerInputPixel;
+        const float width = values[2] * unitsPerInputPixel;
+        const float height = values[3] * unitsPerInputPixel;
+        if (!std::isfinite(centreX + centreY + width + height) || width <= 0.f || height <= 0.f) {
+            continue;
+        }
+        ScoredBox candidate;
+        candidate.box = cv::Rect2f((centreX - width / 2.f) * pixelsPerUnit, (centreY - height / 2.f) * pixelsPerUnit,
+                                   width * pixelsPerUnit, height * pixelsPerUnit);
+        candidate.score = score;
+        found.push_back(candidate);
+    }
+}

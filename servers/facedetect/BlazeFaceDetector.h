@@ -1,0 +1,40 @@
+#pragma once
+
+#include "FaceDetector.h"
+
+#include <opencv2/dnn.hpp>
+
+#include <mutex>
+
+// MediaPipe's BlazeFace network, read from one of its ONNX files (the 128x128 front-camera or
+// the 256x256 back-camera model). The network sees the image letterboxed into its square
+// input and answers with 896 anchor-relative boxes, which are decoded and merged here.
+class BlazeFaceDetector : public FaceDetector {
+public:
+    // Throws cv::Exception when the file is not a network that OpenCV can load.
+    BlazeFaceDetector(const std::string &modelPath, int inputSide, float minScore);
+
+    std::string name() const override;
+    int inputSide() const override;
+    std::vector<ScoredBox> detect(const cv::Mat &bgr) const override;
+
+private:
+    // One output pair of the network: a square grid of cells with a few anchors each.
+    struct AnchorGrid {
+        int cells;
+        int anchorsPerCell;
+    };
+
+    cv::Mat inputBlob(const cv::Mat &bgr) const;
+    std::vector<cv::Mat> run(const cv::Mat &blob) const;
+    std::vector<ScoredBox> decode(const std::vector<cv::Mat> &outputs, float pixelsPerUnit) const;
+    void decodeGrid(const cv::Mat &scores, const cv::Mat &boxes, const AnchorGrid &grid, float pixelsPerUnit,
+                    std::vector<ScoredBox> &found) const;
+
+    // cv::dnn::Net::forward keeps its buffers in the net, so one pass at a time.
+    mutable std::mutex m_netMutex;
+    mutable cv::dnn::Net m_net;
+    std::vector<std::string> m_outputNames;
+    int m_inputSide;
+    float m_minScore;
+};

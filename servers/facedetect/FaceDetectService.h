@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ClassLogger.h"
+#include "DetectionPipeline.h"
+
+#include <httplib.h>
+
+#include <opencv2/core/mat.hpp>
+
+#include <cstddef>
+#include <string>
+
+// The HTTP face of the detector: POST /api/face/Detect takes a multipart/form-data body whose
+// part "faceFile" holds a JPEG or PNG picture, and answers with JSON
+// {"ret": 0, "face_records": [{"location_left", "location_top", "location_width",
+// "location_height"}, ...]} in pixels of the picture as stored. Every refusal is JSON as well,
+// {"ret": <HTTP status>, "msg": "<what was wrong>"}, with that HTTP status.
+class FaceDetectService {
+public:
+    static constexpr size_t kMaxBodyBytes = 40u * 1024u * 1024u;
+    static constexpr long long kMaxPixels = 50'000'000;
+
+    explicit FaceDetectService(const DetectionPipeline &pipeline);
+
+    // Serves until stop(); false when the address cannot be bound.
+    bool listen(const std::string &address, int port);
+    // Safe from any thread; listen() returns once the requests under way are answered.
+    void stop();
+
+private:
+    void detect(const httplib::Request &request, httplib::Response &response) const;
+    // Sets `picture`, or the refusal in `response` and false.
+    bool decodeUpload(const httplib::Request &request, cv::Mat &picture, httplib::Response &response) const;
+    void answerFaces(const std::vector<cv::Rect> &faces, httplib::Response &response) const;
+    void refuse(int status, const std::string &message, httplib::Response &response) const;
+    void explainError(const httplib::Request &request, httplib::Response &response) const;
+
+    ClassLogger m_logger{"FaceDetectService"};
+    const DetectionPipeline &m_pipeline;
+    httplib::Server m_server;
+};
