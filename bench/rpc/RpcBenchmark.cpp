@@ -7,15 +7,14 @@
 #include "EchoUdpServer.h"
 #include "EchoWebSocketServer.h"
 #include "MessageFactory.h"
+#include "ReplyWaiter.h"
 #include "RpcSettingsFile.h"
 
 #include <QCborArray>
 #include <QCborMap>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkDatagram>
-#include <QTimer>
 #include <QUdpSocket>
 #include <QWebSocket>
 
@@ -58,27 +57,12 @@ QByteArray stockAssessRequest()
         MessageFactory::stockAssessRequest(QStringLiteral("600519"), 5000.0f, 0.1f));
 }
 
-// Runs the event loop until the signal fires; gives up after the timeout so that a lost
-// datagram stalls one iteration instead of the whole run.
-template <typename Sender, typename Signal> bool waitFor(Sender *sender, Signal signal, int timeout = 1000)
-{
-    QEventLoop loop;
-    bool fired = false;
-    QObject::connect(sender, signal, &loop, [&loop, &fired] {
-        fired = true;
-        loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    loop.exec();
-    return fired;
-}
-
 // The client drops requests until its handshake completes, so ask until one is answered.
-bool warmUp(AssessStockServerWorkerWebSocket &worker)
+bool warmUp(AssessStockServerWorkerWebSocket &worker, ReplyWaiter &reports)
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
-        if (waitFor(&worker, &AssessStockServerWorkerWebSocket::shouldReportStockAssessResponse, 100)) {
+        if (reports.wait(50)) {
             return true;
         }
     }
@@ -157,13 +141,15 @@ void BM_WebSocketRoundTrip(benchmark::State &state)
     EchoWebSocketServer server(stockAssessResponse());
     server.listen();
     AssessStockServerWorkerWebSocket worker;
-    if (!warmUp(worker)) {
+    ReplyWaiter reports;
+    reports.listenTo(&worker, &AssessStockServerWorkerWebSocket::shouldReportStockAssessResponse);
+    if (!warmUp(worker, reports)) {
         state.SkipWithError("the client did not connect");
         return;
     }
     for (auto _ : state) {
         worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
-        stopUnlessAnswered(state, waitFor(&worker, &AssessStockServerWorkerWebSocket::shouldReportStockAssessResponse));
+        stopUnlessAnswered(state, reports.wait());
     }
 }
 BENCHMARK(BM_WebSocketRoundTrip)->Unit(benchmark::kMicrosecond);
@@ -173,15 +159,19 @@ void BM_WebSocketBareEcho(benchmark::State &state)
     EchoWebSocketServer server;
     server.listen();
     QWebSocket client;
+    ReplyWaiter connection;
+    connection.listenTo(&client, &QWebSocket::connected);
+    ReplyWaiter echoes;
+    echoes.listenTo(&client, &QWebSocket::binaryMessageReceived);
     client.open(QUrl(QStringLiteral("ws://127.0.0.1:11244")));
-    if (!waitFor(&client, &QWebSocket::connected)) {
+    if (!connection.wait()) {
         state.SkipWithError("the client did not connect");
         return;
     }
     const QByteArray request = stockAssessRequest();
     for (auto _ : state) {
         client.sendBinaryMessage(request);
-        stopUnlessAnswered(state, waitFor(&client, &QWebSocket::binaryMessageReceived));
+        stopUnlessAnswered(state, echoes.wait());
     }
 }
 BENCHMARK(BM_WebSocketBareEcho)->Unit(benchmark::kMicrosecond);
@@ -191,9 +181,11 @@ void BM_UdpRoundTrip(benchmark::State &state)
     EchoUdpServer server(stockAssessResponse());
     server.bind();
     AssessStockServerWorker worker;
+    ReplyWaiter reports;
+    reports.listenTo(&worker, &AssessStockServerWorker::shouldReportStockAssessResponse);
     for (auto _ : state) {
         worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
-        stopUnlessAnswered(state, waitFor(&worker, &AssessStockServerWorker::shouldReportStockAssessResponse));
+        stopUnlessAnswered(state, reports.wait());
     }
 }
 BENCHMARK(BM_UdpRoundTrip)->Unit(benchmark::kMicrosecond);
@@ -210,10 +202,12 @@ void BM_UdpBareEcho(benchmark::State &state)
             client.receiveDatagram();
         }
     });
+    ReplyWaiter echoes;
+    echoes.listenTo(&client, &QUdpSocket::readyRead);
     const QByteArray request = stockAssessRequest();
     for (auto _ : state) {
         client.writeDatagram(request, QHostAddress(QHostAddress::LocalHost), 12091);
-        stopUnlessAnswered(state, waitFor(&client, &QUdpSocket::readyRead));
+        stopUnlessAnswered(state, echoes.wait());
     }
 }
 BENCHMARK(BM_UdpBareEcho)->Unit(benchmark::kMicrosecond);
