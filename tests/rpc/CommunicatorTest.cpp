@@ -141,7 +141,7 @@ void CommunicatorTest::forwardsReports_data()
          "shouldReportRandomStockCodeResponse(QString)"},
         {response("StockAssessResponse", "errorCode", 95059), "shouldReportErrorCode(qint64,QString)"},
     };
-    for (const QString transport : {QStringLiteral("ws"), QStringLiteral("udp")}) {
+    for (const QString &transport : {QStringLiteral("ws"), QStringLiteral("udp")}) {
         for (const auto &report : reports) {
             const QByteArray name = report.second.left(report.second.indexOf('('));
             QTest::addRow("%s over %s", name.constData(), qPrintable(transport))
