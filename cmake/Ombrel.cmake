@@ -21,6 +21,30 @@ function(ombrel_add_test)
     endif()
 endfunction()
 
+# ombrel_compile_dotted_scripts(<outfiles> <qrc>)
+# The Qt Quick compiler takes a file's extension to be everything after its first dot, so it
+# skips pages and scripts such as "messageStrings.zzaqtl.js", yet its loader expects them
+# compiled: this compiles those the same way.
+function(ombrel_compile_dotted_scripts outfiles qrc)
+    get_filename_component(input ${qrc} ABSOLUTE)
+    get_target_property(rcc_path ${Qt5Core_RCC_EXECUTABLE} IMPORTED_LOCATION)
+    set(compiler_path "${_qt5Core_install_prefix}/lib/qt5/bin/qmlcachegen")
+    execute_process(COMMAND ${rcc_path} -list ${input} OUTPUT_VARIABLE contents)
+    string(REGEX REPLACE "[\r\n]+" ";" contents "${contents}")
+    set(outputs)
+    foreach(file ${contents})
+        get_filename_component(extension ${file} EXT)
+        if(file MATCHES "\\.(qml|js|mjs)$" AND NOT extension MATCHES "^\\.(qml|js|ui\\.qml|mjs)$")
+            qtquick_compiler_determine_output_filename(output ${file})
+            add_custom_command(OUTPUT ${output}
+                COMMAND ${compiler_path} ARGS --resource=${input} ${file} -o ${output}
+                DEPENDS ${file} ${input})
+            list(APPEND outputs ${output})
+        endif()
+    endforeach()
+    set(${outfiles} ${outputs} PARENT_SCOPE)
+endfunction()
+
 # ombrel_add_program(<name> QRC <program qrc>)
 # One of the two programs: its entry file, its pages compiled ahead of time, the shared
 # default settings, the translation and the program's own core (controller and entry point).
@@ -36,8 +60,9 @@ function(ombrel_add_program program)
     qt5_add_resources(translation_sources ${translation_qrc})
     set_source_files_properties(${translation_qrc} PROPERTIES SKIP_AUTORCC ON)
     qtquick_compiler_add_resources(page_sources ${P_QRC})
+    ombrel_compile_dotted_scripts(dotted_sources ${P_QRC})
 
-    add_executable(${program} ${entry} ${page_sources} ${translation_sources}
+    add_executable(${program} ${entry} ${page_sources} ${dotted_sources} ${translation_sources}
         ${PROJECT_SOURCE_DIR}/resources/settings/settings.qrc)
     target_link_libraries(${program} PRIVATE ombrel_start ombrel_core_${program}
         Qt5::Widgets Qt5::Quick Qt5::QuickControls2 Qt5::Svg)

@@ -11,23 +11,17 @@ ApplicationWindow {
 
     property var channel
     property var core
-    property string defaultServerUrl
-    property string defaultBackgroundImage
+    // The page's own settings store; it holds at least webSocketServerUrl.
+    property Settings settings
     property bool traceSocketStatus: false
-    property alias settings: settings
     property alias socket: socket
 
     // The page connects its handlers to core here; the built-in photo copy is asked for
-    // right after.
+    // right after, then channelReady follows.
     signal coreReady(var core)
+    signal channelReady
 
     visible: true
-
-    Settings {
-        id: settings
-        property string webSocketServerUrl: root.defaultServerUrl
-        property string backgroundImage: root.defaultBackgroundImage
-    }
 
     // A lost bridge is asked for again after a pause rather than in a tight loop.
     Timer {
@@ -48,7 +42,7 @@ ApplicationWindow {
         }
         property var onmessage
 
-        url: settings.webSocketServerUrl
+        url: root.settings ? root.settings.webSocketServerUrl : ""
         active: true
 
         onTextMessageReceived: {
@@ -59,6 +53,11 @@ ApplicationWindow {
         onStatusChanged: {
             if (root.traceSocketStatus) {
                 console.log("Web socket status: " + socket.status + ", url: " + socket.url)
+            }
+            if (socket.status === WebSocket.Error || socket.status === WebSocket.Closed) {
+                // Calls made until the channel is open again go nowhere rather than into
+                // a dead socket.
+                root.core = null
             }
             if (socket.status === WebSocket.Error) {
                 reconnectTimer.start()
@@ -73,6 +72,7 @@ ApplicationWindow {
                     root.core = channel.objects.core
                     root.coreReady(root.core)
                     root.core.savePhoto()
+                    root.channelReady()
                 })
             }
         }

@@ -1,0 +1,30 @@
+import QtQuick 2.15
+
+// One fix price of the fix-effect grid with the sell price it leads to.
+Item {
+    width: GridView.view ? GridView.view.cellWidth : 160
+    height: GridView.view ? GridView.view.cellHeight : 64
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 4
+        radius: 6
+        color: "#e6ffffff"
+        border.color: "#2f5d8a"
+
+        Column {
+            anchors.centerIn: parent
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Fix price:") + " " + model.fixPrice
+                font.bold: true
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: qsTr("Sell price:") + " " + model.sellPrice
+                font.bold: true
+            }
+        }
+    }
+}
