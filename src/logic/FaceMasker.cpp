@@ -20,23 +20,38 @@ namespace {
 
 const QColor maskColour(255, 255, 255, 248);
 
+// Coordinates are held to this size so that left + width always fits an int; no picture
+// comes near it.
+constexpr double largestCoordinate = 1 << 30;
+
+int boundedCoordinate(double value)
+{
+    return std::isfinite(value) ? static_cast<int>(qBound(-largestCoordinate, value, largestCoordinate)) : 0;
+}
+
 // Numbers with a fraction round to the nearest integer, strings of decimal digits give
 // their number, anything else 0.
 int lenientInteger(const QJsonValue &value)
 {
     if (value.isDouble()) {
-        const double rounded = std::round(value.toDouble());
-        if (!std::isfinite(rounded) || std::fabs(rounded) > 2147483647.0) {
-            return 0;
-        }
-        return static_cast<int>(rounded);
+        return boundedCoordinate(std::round(value.toDouble()));
     }
     if (value.isString()) {
         bool ok = false;
-        const int number = value.toString().toInt(&ok, 10);
-        return ok ? number : 0;
+        const qlonglong number = value.toString().toLongLong(&ok, 10);
+        return ok ? boundedCoordinate(number) : 0;
     }
     return 0;
+}
+
+// What the page is told about a refusal: the service's own message when it gives one.
+QString refusalDetails(const QJsonObject &reply, const QByteArray &content)
+{
+    const QString message = reply.value(QStringLiteral("msg")).toString();
+    if (!message.isEmpty()) {
+        return message;
+    }
+    return content.isEmpty() ? QStringLiteral("empty reply") : QString::fromUtf8(content.left(512));
 }
 
 // A copy that carries pixels only: no text chunks or other metadata reach the output.
@@ -101,7 +116,7 @@ void FaceMasker::detectAndDisplayByCloud(const QString &picturePath, const QStri
     body->append(part);
 
     QNetworkRequest request(QUrl(serviceUrl, QUrl::TolerantMode));
-    request.setTransferTimeout(replyTimeoutMilliseconds);
+    request.setTransferTimeout(m_replyTimeoutMilliseconds);
     QNetworkReply *reply = m_network->post(request, body);
     body->setParent(reply);
     m_picturesInFlight.insert(reply, picture);
@@ -118,16 +133,17 @@ void FaceMasker::parseDetectFacesReply(QNetworkReply *reply)
     }
     const QByteArray content = reply->readAll();
     m_logger.info(OMBREL_SITE, QStringLiteral(", content: ") + QString::fromUtf8(content));
-    const QJsonObject object = QJsonDocument::fromJson(content).object();
+    const QJsonDocument document = QJsonDocument::fromJson(content);
     m_faceRects.clear();
-    if (lenientInteger(object.value(QStringLiteral("ret"))) != 0) {
+    // A reply that cannot be read says nothing about the faces, so it is no licence to
+    // show the picture unmasked.
+    if (!document.isObject() || lenientInteger(document.object().value(QStringLiteral("ret"))) != 0) {
         m_logger.error(OMBREL_SITE, QStringLiteral(", face detect error: ") + QString::fromUtf8(content));
-        const QString message = object.value(QStringLiteral("msg")).toString();
-        reportFailure(ErrorCodeContainer::FaceDetectionFailed, message.isEmpty() ? QString::fromUtf8(content) : message);
+        reportFailure(ErrorCodeContainer::FaceDetectionFailed, refusalDetails(document.object(), content));
         return;
     }
-    m_faceRects = parseFaceRecords(object);
-    maskAndSave(picture, m_faceRects);
+    m_faceRects = parseFaceRecords(document.object());
+    drawFaceRects(picture, m_faceRects);
 }
 
 QList<QRect> FaceMasker::parseFaceRecords(const QJsonObject &reply)
@@ -152,7 +168,7 @@ void FaceMasker::reportCloudFaceDetectError(QNetworkReply *reply)
     reportFailure(ErrorCodeContainer::NetworkError, reply->errorString());
 }
 
-void FaceMasker::drawFaceRects(QImage &picture, const QList<QRect> &faceRects)
+void FaceMasker::paintFaceRects(QImage &picture, const QList<QRect> &faceRects)
 {
     QPainter painter(&picture);
     painter.setPen(QPen(maskColour));
@@ -162,9 +178,9 @@ void FaceMasker::drawFaceRects(QImage &picture, const QList<QRect> &faceRects)
     }
 }
 
-void FaceMasker::maskAndSave(QImage picture, const QList<QRect> &faceRects)
+void FaceMasker::drawFaceRects(QImage picture, const QList<QRect> &faceRects)
 {
-    drawFaceRects(picture, faceRects);
+    paintFaceRects(picture, faceRects);
     const QString name = QStringLiteral("vej.%1.webp").arg(m_maskedImageCounter);
     ++m_maskedImageCounter;
     const QString path = QDir::current().absoluteFilePath(name);
@@ -175,8 +191,7 @@ void FaceMasker::maskAndSave(QImage picture, const QList<QRect> &faceRects)
     }
     m_currentImage = picture;
     const QUrl url = QUrl::fromLocalFile(path);
-    m_logger.debug(OMBREL_SITE, QStringLiteral(", web socket debug: %1, time: %2, fianl image url: %3, image url: %4"
-                                               ", faces: %5")
+    m_logger.debug(OMBREL_SITE, QStringLiteral(", web socket debug: %1, time: %2, fianl image url: %3, image url: %4")
                                     .arg(m_webSocketDebug ? QStringLiteral("true") : QStringLiteral("false"),
                                          QTime::currentTime().toString(QStringLiteral("hh.mm.ss.zzz")),
                                          url.toLocalFile(), url.toString()));
@@ -186,12 +201,13 @@ void FaceMasker::maskAndSave(QImage picture, const QList<QRect> &faceRects)
 void FaceMasker::saveMaskedImage(const QString &fileUrl)
 {
     const QUrl url(fileUrl, QUrl::TolerantMode);
-    const QString path = QDir::current().absoluteFilePath(url.isLocalFile() ? url.toLocalFile()
-                                                                             : url.path(QUrl::FullyDecoded));
+    const QString path =
+        QDir::current().absoluteFilePath(url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded));
     if (m_currentImage.isNull() || !m_currentImage.save(path)) {
         m_logger.error(OMBREL_SITE, QStringLiteral(", failed to save the picture to: ") + path);
         Q_EMIT shouldReportErrorCode(ErrorCodeContainer::PictureNotSaved,
-                                     m_errorCodeTranslator.translateErrorCode(ErrorCodeContainer::PictureNotSaved), path,
+                                     m_errorCodeTranslator.translateErrorCode(ErrorCodeContainer::PictureNotSaved),
+                                     path,
                                      m_errorCodeTranslator.translateSeverityLevel(ErrorCodeContainer::SeverityWarn));
     }
 }

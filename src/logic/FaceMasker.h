@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -24,11 +25,13 @@ class FaceMasker : public QObject {
     Q_OBJECT
 public:
     static constexpr quint64 firstMaskedImageNumber = 134911;
-    static constexpr int replyTimeoutMilliseconds = 30000;
+    static constexpr int defaultReplyTimeoutMilliseconds = 30000;
 
     FaceMasker(QNetworkAccessManager *network, const QString &faceDetectUrl, QObject *parent = nullptr);
 
     void setWebSocketDebug(bool enabled) { m_webSocketDebug = enabled; }
+    // A service that stays silent this long counts as a network failure.
+    void setReplyTimeout(int milliseconds) { m_replyTimeoutMilliseconds = milliseconds; }
 
     // fileName is the picture's file URL as the page has it.
     void calculateMd5(const QString &fileName);
@@ -36,8 +39,10 @@ public:
     // suffix gives.
     void saveMaskedImage(const QString &fileUrl);
 
+    // The steps of one masking, open to measurement: the picture upright, in 32-bit colour and
+    // without metadata (null when unreadable); the boxes painted; the faces of a reply.
     static QImage loadPicture(const QString &path);
-    static void drawFaceRects(QImage &picture, const QList<QRect> &faceRects);
+    static void paintFaceRects(QImage &picture, const QList<QRect> &faceRects);
     static QList<QRect> parseFaceRecords(const QJsonObject &reply);
 
 Q_SIGNALS:
@@ -49,7 +54,7 @@ private:
     void detectAndDisplayByCloud(const QString &picturePath, const QString &serviceUrl);
     void parseDetectFacesReply(QNetworkReply *reply);
     void reportCloudFaceDetectError(QNetworkReply *reply);
-    void maskAndSave(QImage picture, const QList<QRect> &faceRects);
+    void drawFaceRects(QImage picture, const QList<QRect> &faceRects);
     void reportFailure(ErrorCodeContainer::ErrorCode errorCode, const QString &details);
 
     ClassLogger m_logger{"HoarLogic"};
@@ -61,6 +66,7 @@ private:
     QByteArray m_jpegBuffer;
     quint64 m_maskedImageCounter = firstMaskedImageNumber;
     bool m_webSocketDebug = false;
+    int m_replyTimeoutMilliseconds = defaultReplyTimeoutMilliseconds;
     // The picture each reply in flight was sent for.
     QHash<QNetworkReply *, QImage> m_picturesInFlight;
 };

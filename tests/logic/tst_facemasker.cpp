@@ -1,0 +1,671 @@
+#include "ExifJpegWriter.h"
+#include "FaceMasker.h"
+#include "FakeFaceDetectService.h"
+#include "LogCapture.h"
+#include "ProgramProfile.h"
+#include "Wait.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+Q_DECLARE_METATYPE(FakeFaceDetectService::Reply)
+
+namespace {
+
+using Faces = QList<QRect>;
+
+const QSize pictureSize(80, 60);
+const QColor pictureColour(200, 30, 60);
+// Lossy WebP and JPEG move a flat colour by a few levels, and more within a block or two of
+// a sharp edge; lossless copies are compared exactly.
+const int lossyTolerance = 12;
+const int lossyInnerMargin = 3;
+const int lossyOuterMargin = 16;
+
+int colourDistance(QRgb a, QRgb b)
+{
+    return qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))), qAbs(qBlue(a) - qBlue(b)));
+}
+
+bool isNearWhite(QRgb pixel, int tolerance)
+{
+    return qMin(qMin(qRed(pixel), qGreen(pixel)), qBlue(pixel)) >= 247 - tolerance;
+}
+
+// White at alpha 248 over a colour keeps 7/255 of it.
+QRgb maskedOver(QRgb below)
+{
+    const auto blend = [](int channel) {
+        return (255 * 248 + channel * 7 + 127) / 255;
+    };
+    return qRgb(blend(qRed(below)), blend(qGreen(below)), blend(qBlue(below)));
+}
+
+// How a pixel relates to the boxes: inside one, clear of all of them, or on an outline or
+// too near an edge to judge. The outline adds a column and a row on the right and bottom.
+enum class Place { Masked, Clear, Edge };
+
+Place placeOf(const QPoint &pixel, const Faces &faces, int innerMargin, int outerMargin)
+{
+    bool nearABox = false;
+    for (const QRect &face : faces) {
+        if (face.adjusted(innerMargin, innerMargin, -innerMargin, -innerMargin).contains(pixel)) {
+            return Place::Masked;
+        }
+        const QRect outlined(face.topLeft(), face.size() + QSize(1, 1));
+        nearABox = nearABox || outlined.adjusted(-outerMargin, -outerMargin, outerMargin, outerMargin).contains(pixel);
+    }
+    return nearABox ? Place::Edge : Place::Clear;
+}
+
+// masked is original with a white box over every face, and otherwise unchanged; tolerance 0
+// compares exactly.
+void verifyMasked(const QImage &masked, const QImage &original, const Faces &faces, int tolerance)
+{
+    QCOMPARE(masked.size(), original.size());
+    const bool lossy = tolerance > 0;
+    for (int y = 0; y < masked.height(); ++y) {
+        for (int x = 0; x < masked.width(); ++x) {
+            const QRgb pixel = masked.pixel(x, y);
+            const QRgb before = original.pixel(x, y);
+            const QByteArray where = QStringLiteral("pixel %1,%2: %3 before %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(QColor(pixel).name(), QColor(before).name())
+                                         .toLatin1();
+            switch (placeOf(QPoint(x, y), faces, lossy ? lossyInnerMargin : 0, lossy ? lossyOuterMargin : 0)) {
+            case Place::Masked:
+                QVERIFY2(isNearWhite(pixel, tolerance), where.constData());
+                break;
+            case Place::Clear:
+                QVERIFY2(colourDistance(pixel, before) <= tolerance, where.constData());
+                break;
+            case Place::Edge:
+                break;
+            }
+        }
+    }
+}
+
+QImage flatPicture(const QSize &size, const QColor &colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+// Left half one colour, right half the other.
+QImage twoColourPicture(const QSize &size, const QColor &left, const QColor &right)
+{
+    QImage picture = flatPicture(size, right);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width() / 2; ++x) {
+            picture.setPixelColor(x, y, left);
+        }
+    }
+    return picture;
+}
+
+QString fileUrl(const QString &path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// The masked picture's file name, when it lies in the working directory.
+QString maskedFileName(const QVariantList &result)
+{
+    const QFileInfo file(QUrl(result.value(0).toString()).toLocalFile());
+    return file.absolutePath() == QDir::currentPath() && file.isFile() ? file.fileName() : QString();
+}
+
+QStringList maskedFilesIn(const QDir &directory)
+{
+    return directory.entryList({QStringLiteral("vej.*.webp")}, QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class FaceMaskerTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<ErrorCodeContainer::ErrorCode>();
+        ProgramProfile::select(ProgramProfile::quillet());
+        QVERIFY(m_workDirectory.isValid());
+        // Masked pictures land in the working directory.
+        QVERIFY(QDir::setCurrent(m_workDirectory.path()));
+        QVERIFY(QDir::current().mkpath(QStringLiteral("pictures")));
+    }
+
+    void init()
+    {
+        for (const QString &name : maskedFilesIn(QDir::current())) {
+            QVERIFY(QFile::remove(name) || QDir(name).removeRecursively());
+        }
+        m_service = std::make_unique<FakeFaceDetectService>();
+        QVERIFY(m_service->listen());
+        m_network = std::make_unique<QNetworkAccessManager>();
+        m_masker = makeMasker(m_service->url());
+    }
+
+    void cleanup()
+    {
+        m_errors.reset();
+        m_masker.reset();
+        m_network.reset();
+        m_service.reset();
+    }
+
+    void masksTheFacesTheServiceReports_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<Faces>("faces");
+
+        const Faces twoFaces = {QRect(8, 6, 20, 16), QRect(44, 30, 24, 20)};
+        QTest::newRow("no faces") << QByteArray(R"({"ret":0,"face_records":[]})") << Faces();
+        QTest::newRow("no face records") << QByteArray(R"({"ret":0})") << Faces();
+        QTest::newRow("two faces") << FakeFaceDetectService::facesReply(twoFaces) << twoFaces;
+        QTest::newRow("box past the border")
+            << FakeFaceDetectService::facesReply({QRect(60, 45, 50, 40)}) << Faces{QRect(60, 45, 50, 40)};
+        QTest::newRow("box before the origin")
+            << FakeFaceDetectService::facesReply({QRect(-10, -5, 20, 15)}) << Faces{QRect(-10, -5, 20, 15)};
+        QTest::newRow("fractions round") << QByteArray(
+                                                R"({"ret":0,"face_records":[{"location_left":10.6,"location_top":5.4,)"
+                                                R"("location_width":20.5,"location_height":14.6}]})")
+                                         << Faces{QRect(11, 5, 21, 15)};
+        QTest::newRow("digit strings") << QByteArray(
+                                              R"({"ret":"0","face_records":[{"location_left":"12","location_top":"7",)"
+                                              R"("location_width":"30","location_height":"20","score":0.93}]})")
+                                       << Faces{QRect(12, 7, 30, 20)};
+        QTest::newRow("unreadable values read 0")
+            << QByteArray(R"({"ret":0,"face_records":[{"location_left":"12px","location_top":null,)"
+                          R"("location_width":25,"location_height":18},"not a face"]})")
+            << Faces{QRect(0, 0, 25, 18)};
+        QTest::newRow("huge box") << QByteArray(R"({"ret":0,"face_records":[{"location_left":5,"location_top":5,)"
+                                                R"("location_width":1e12,"location_height":"99999999999"}]})")
+                                  << Faces{QRect(5, 5, 1000, 1000)};
+    }
+
+    void masksTheFacesTheServiceReports()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(Faces, faces);
+        m_service->setReply(FakeFaceDetectService::answer(reply));
+        const QImage original = flatPicture(pictureSize, pictureColour);
+        const QString path = writePicture(QStringLiteral("flat.png"), original);
+
+        const QVariantList result = mask(fileUrl(path));
+        QCOMPARE(result.value(1).toBool(), true);
+        const QString maskedPath = QUrl(result.value(0).toString()).toLocalFile();
+        QCOMPARE(maskedPath, QDir::current().absoluteFilePath(QStringLiteral("vej.134911.webp")));
+        QCOMPARE(m_errors->count(), 0);
+
+        QCOMPARE(m_service->uploads().size(), 1);
+        const FaceUpload upload = m_service->uploads().first();
+        QVERIFY2(upload.problem().isEmpty(), qPrintable(upload.problem()));
+        QCOMPARE(upload.target(), QByteArray("/api/face/Detect"));
+        QCOMPARE(upload.picture().size(), pictureSize);
+        verifyMasked(upload.picture(), original, {}, lossyTolerance);
+
+        QCOMPARE(QImageReader(maskedPath).format(), QByteArray("webp"));
+        verifyMasked(QImage(maskedPath), original, faces, lossyTolerance);
+
+        // A lossless copy shows the painting exactly.
+        const QString copy = QDir::current().absoluteFilePath(QStringLiteral("exact.png"));
+        m_masker->saveMaskedImage(fileUrl(copy));
+        const QImage exact(copy);
+        verifyMasked(exact, original, faces, 0);
+        if (!faces.isEmpty() && faces.first().width() > 2 && faces.first().height() > 2) {
+            const QPoint inside = faces.first().intersected(QRect(QPoint(), pictureSize)).center();
+            QVERIFY(colourDistance(exact.pixel(inside), maskedOver(original.pixel(inside))) <= 1);
+        }
+    }
+
+    void failuresAreReportedAndNothingIsShown_data()
+    {
+        QTest::addColumn<FakeFaceDetectService::Reply>("reply");
+        QTest::addColumn<int>("errorCode");
+        QTest::addColumn<QString>("errorMessage");
+        QTest::addColumn<QString>("logLine");
+
+        const QString refused = QStringLiteral("Face detection failed");
+        const QString network = QStringLiteral("Network error");
+        const QString refusalLog = QStringLiteral(", parseDetectFacesReply, face detect error: ");
+        const QString networkLog =
+            QStringLiteral(", reportCloudFaceDetectError, failed to do face detect by cloud, error code: ");
+        QTest::newRow("ret 1") << FakeFaceDetectService::answer(R"({"ret":1,"msg":"quota exceeded"})") << 200002
+                               << refused << refusalLog + R"({"ret":1,"msg":"quota exceeded"})";
+        QTest::newRow("ret as text") << FakeFaceDetectService::answer(R"({"ret":"7","face_records":[]})") << 200002
+                                     << refused << refusalLog + R"({"ret":"7","face_records":[]})";
+        QTest::newRow("body not JSON") << FakeFaceDetectService::answer("<html>busy</html>") << 200002 << refused
+                                       << refusalLog + "<html>busy</html>";
+        QTest::newRow("JSON array") << FakeFaceDetectService::answer("[]") << 200002 << refused << refusalLog + "[]";
+        QTest::newRow("empty body") << FakeFaceDetectService::answer("") << 200002 << refused << refusalLog;
+        QTest::newRow("HTTP 500 with a success body")
+            << FakeFaceDetectService::answer(FakeFaceDetectService::facesReply({}), 500) << 200001 << network
+            << networkLog;
+        QTest::newRow("HTTP 404") << FakeFaceDetectService::answer("not here", 404) << 200001 << network << networkLog;
+        QTest::newRow("connection closed")
+            << FakeFaceDetectService::closeConnection() << 200001 << network << networkLog;
+        QTest::newRow("no answer") << FakeFaceDetectService::neverAnswer() << 200001 << network << networkLog;
+    }
+
+    void failuresAreReportedAndNothingIsShown()
+    {
+        QFETCH(FakeFaceDetectService::Reply, reply);
+        QFETCH(int, errorCode);
+        QFETCH(QString, errorMessage);
+        QFETCH(QString, logLine);
+        m_service->setReply(reply);
+        m_masker->setReplyTimeout(300);
+        const QString path = writePicture(QStringLiteral("flat.png"), flatPicture(pictureSize, pictureColour));
+        const LogCapture log;
+
+        QCOMPARE(mask(fileUrl(path)), (QVariantList{QString(), false}));
+        verifyOneError(errorCode, errorMessage);
+        QVERIFY(!m_service->uploads().isEmpty());
+        QCOMPARE(maskedFilesIn(QDir::current()), QStringList());
+        QVERIFY2(isLogged(log, "ERROR", logLine), qPrintable(log.lines().join('\n')));
+    }
+
+    void unreachableServiceIsANetworkError_data()
+    {
+        QTest::addColumn<QString>("serviceUrl");
+        QTcpServer vacated;
+        QVERIFY(vacated.listen(QHostAddress::LocalHost));
+        const quint16 port = vacated.serverPort();
+        vacated.close();
+        QTest::newRow("nothing listens") << QStringLiteral("http://127.0.0.1:%1/api/face/Detect").arg(port);
+        QTest::newRow("no url") << QString();
+        QTest::newRow("not a web url") << QStringLiteral("face detect service");
+    }
+
+    void unreachableServiceIsANetworkError()
+    {
+        QFETCH(QString, serviceUrl);
+        m_masker = makeMasker(serviceUrl);
+        const QString path = writePicture(QStringLiteral("flat.png"), flatPicture(pictureSize, pictureColour));
+
+        QCOMPARE(mask(fileUrl(path)), (QVariantList{QString(), false}));
+        verifyOneError(200001, QStringLiteral("Network error"));
+        QCOMPARE(maskedFilesIn(QDir::current()), QStringList());
+    }
+
+    void unreadablePictureIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("text named like a photo") << QByteArray("hello") << "words.jpg";
+        QTest::newRow("truncated JPEG") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) << "cut.jpg";
+        QTest::newRow("empty file") << QByteArray() << "empty.png";
+        QTest::newRow("missing file") << QByteArray() << "";
+    }
+
+    void unreadablePictureIsReported()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QString path = QDir::current().absoluteFilePath(QStringLiteral("pictures/missing.png"));
+        if (!name.isEmpty()) {
+            path = QDir::current().absoluteFilePath(QStringLiteral("pictures/") + name);
+            writeFile(path, content);
+        }
+
+        QSignalSpy ready(m_masker.get(), &FaceMasker::maskedPictureReady);
+        m_masker->calculateMd5(fileUrl(path));
+        // Told at once: no upload was started.
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(ready.first(), (QVariantList{QString(), false}));
+        verifyOneError(200003, QStringLiteral("Picture cannot be read"));
+        QTest::qWait(50);
+        QVERIFY(m_service->uploads().isEmpty());
+        QCOMPARE(maskedFilesIn(QDir::current()), QStringList());
+    }
+
+    void unwritableMaskedPictureIsAnError()
+    {
+        // A folder where the masked picture should go.
+        QVERIFY(QDir::current().mkdir(QStringLiteral("vej.134911.webp")));
+        const QString path = writePicture(QStringLiteral("flat.png"), flatPicture(pictureSize, pictureColour));
+
+        QCOMPARE(mask(fileUrl(path)), (QVariantList{QString(), false}));
+        verifyOneError(200004, QStringLiteral("Masked picture cannot be written"));
+
+        // The number was used up all the same.
+        QCOMPARE(maskedFileName(mask(fileUrl(path))), QStringLiteral("vej.134912.webp"));
+    }
+
+    void maskedPicturesAreNumberedFrom134911()
+    {
+        const QString first = writePicture(QStringLiteral("first.png"), flatPicture(QSize(30, 20), Qt::red));
+        const QString second = writePicture(QStringLiteral("second.png"), flatPicture(QSize(40, 30), Qt::blue));
+
+        QCOMPARE(maskedFileName(mask(fileUrl(first))), QStringLiteral("vej.134911.webp"));
+        QCOMPARE(maskedFileName(mask(fileUrl(second))), QStringLiteral("vej.134912.webp"));
+        QCOMPARE(QImage(QStringLiteral("vej.134911.webp")).size(), QSize(30, 20));
+        QCOMPARE(QImage(QStringLiteral("vej.134912.webp")).size(), QSize(40, 30));
+
+        // A new run counts from the start again and overwrites the earlier run's pictures.
+        m_masker = makeMasker(m_service->url());
+        QCOMPARE(maskedFileName(mask(fileUrl(second))), QStringLiteral("vej.134911.webp"));
+        QCOMPARE(QImage(QStringLiteral("vej.134911.webp")).size(), QSize(40, 30));
+    }
+
+    void masksPicturesOfEveryPixelFormat_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("palette PNG") << QImage::Format_Indexed8 << "palette.png";
+        QTest::newRow("grey PNG") << QImage::Format_Grayscale8 << "grey.png";
+        QTest::newRow("one-bit PNG") << QImage::Format_Mono << "mono.png";
+        QTest::newRow("transparent PNG") << QImage::Format_ARGB32 << "alpha.png";
+        QTest::newRow("JPEG") << QImage::Format_RGB888 << "colour.jpg";
+    }
+
+    void masksPicturesOfEveryPixelFormat()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(QString, name);
+        const Faces faces = {QRect(10, 10, 20, 20)};
+        m_service->setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply(faces)));
+        QImage picture = twoColourPicture(pictureSize, QColor(20, 20, 20), QColor(90, 90, 90));
+        if (format == QImage::Format_ARGB32) {
+            picture = picture.convertToFormat(format);
+            picture.fill(QColor(20, 40, 120, 160));
+        }
+        const QString path = writePicture(name, picture.convertToFormat(format));
+        const QImage stored(path);
+        QCOMPARE(stored.format(), format == QImage::Format_RGB888 ? QImage::Format_RGB32 : format);
+
+        const QVariantList result = mask(fileUrl(path));
+        QCOMPARE(result.value(1).toBool(), true);
+        const QString copy = QDir::current().absoluteFilePath(QStringLiteral("exact.png"));
+        m_masker->saveMaskedImage(fileUrl(copy));
+        verifyMasked(QImage(copy), stored.convertToFormat(QImage::Format_ARGB32), faces, 0);
+    }
+
+    void exifOrientedPhotoIsMaskedUpright()
+    {
+        // Stored 64 wide and 32 high, red left and blue right; orientation 6 turns it a
+        // quarter clockwise, so it stands 32 wide and 64 high, red above and blue below.
+        const QImage stored = twoColourPicture(QSize(64, 32), Qt::red, Qt::blue);
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("pictures/turned.jpg"));
+        writeFile(path, ExifJpegWriter::write(stored, 6, "camera"));
+        const QRect face(4, 40, 20, 14);
+        m_service->setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply({face})));
+
+        const QVariantList result = mask(fileUrl(path));
+        QCOMPARE(result.value(1).toBool(), true);
+        const QImage upload = m_service->uploads().value(0).picture();
+        QCOMPARE(upload.size(), QSize(32, 64));
+        QVERIFY(colourDistance(upload.pixel(16, 8), qRgb(255, 0, 0)) <= lossyTolerance);
+        QVERIFY(colourDistance(upload.pixel(16, 56), qRgb(0, 0, 255)) <= lossyTolerance);
+
+        const QImage masked(QUrl(result.value(0).toString()).toLocalFile());
+        QCOMPARE(masked.size(), QSize(32, 64));
+        QVERIFY(colourDistance(masked.pixel(16, 8), qRgb(255, 0, 0)) <= lossyTolerance);
+        QVERIFY(isNearWhite(masked.pixel(face.center()), lossyTolerance));
+        QVERIFY(colourDistance(masked.pixel(28, 60), qRgb(0, 0, 255)) <= lossyTolerance);
+    }
+
+    void unusualFileNamesAreFound_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("encoded");
+        QTest::newRow("space, encoded") << "two words.png" << true;
+        QTest::newRow("space, as typed") << "two words.png" << false;
+        QTest::newRow("letters, encoded") << "Gesichter größe é 日本.png" << true;
+        QTest::newRow("letters, as typed") << "Gesichter größe é 日本.png" << false;
+        QTest::newRow("percent and hash, encoded") << "100% #1 [a].png" << true;
+    }
+
+    void unusualFileNamesAreFound()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, encoded);
+        const QString path = writePicture(name, flatPicture(QSize(33, 21), pictureColour));
+        const QString url = encoded ? fileUrl(path) : QStringLiteral("file://") + path;
+
+        const QVariantList result = mask(url);
+        QCOMPARE(result.value(1).toBool(), true);
+        QCOMPARE(m_service->uploads().value(0).picture().size(), QSize(33, 21));
+    }
+
+    void eachReplyMasksThePictureItWasSentFor()
+    {
+        const QImage red = flatPicture(QSize(50, 40), Qt::red);
+        const QImage blue = flatPicture(QSize(70, 30), Qt::blue);
+        const QString redPath = writePicture(QStringLiteral("red.png"), red);
+        const QString bluePath = writePicture(QStringLiteral("blue.png"), blue);
+        const Faces faces = {QRect(5, 5, 12, 10)};
+        m_service->setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply(faces)));
+        // Both requests are in flight together, and the later one is answered first.
+        m_service->holdRequests(2);
+
+        QSignalSpy ready(m_masker.get(), &FaceMasker::maskedPictureReady);
+        m_masker->calculateMd5(fileUrl(redPath));
+        m_masker->calculateMd5(fileUrl(bluePath));
+        QVERIFY(waitUntil([&] { return ready.count() == 2; }));
+
+        QHash<int, QImage> maskedByWidth;
+        for (const QVariantList &result : qAsConst(ready)) {
+            QCOMPARE(result.value(1).toBool(), true);
+            const QImage masked(QUrl(result.value(0).toString()).toLocalFile());
+            maskedByWidth.insert(masked.width(), masked);
+        }
+        QCOMPARE(maskedByWidth.size(), 2);
+        verifyMasked(maskedByWidth.value(red.width()), red, faces, lossyTolerance);
+        verifyMasked(maskedByWidth.value(blue.width()), blue, faces, lossyTolerance);
+
+        // Saving takes the picture shown last.
+        const QString copy = QDir::current().absoluteFilePath(QStringLiteral("last.png"));
+        m_masker->saveMaskedImage(fileUrl(copy));
+        QCOMPARE(QImage(copy).size(), QImage(QUrl(ready.last().value(0).toString()).toLocalFile()).size());
+    }
+
+    void saveMaskedImageWritesTheMaskedPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("PNG") << "copy.png" << QByteArray("png") << 0;
+        QTest::newRow("JPEG") << "copy.jpg" << QByteArray("jpeg") << 2 * lossyTolerance;
+        QTest::newRow("WebP") << "copy.webp" << QByteArray("webp") << lossyTolerance;
+        QTest::newRow("space and letters") << "masqué copie 1.png" << QByteArray("png") << 0;
+    }
+
+    void saveMaskedImageWritesTheMaskedPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        QFETCH(int, tolerance);
+        const Faces faces = {QRect(20, 10, 30, 25)};
+        m_service->setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply(faces)));
+        const QImage original = flatPicture(pictureSize, pictureColour);
+        QCOMPARE(mask(fileUrl(writePicture(QStringLiteral("flat.png"), original))).value(1).toBool(), true);
+
+        const QString target = QDir::current().absoluteFilePath(QStringLiteral("saved/") + name);
+        QVERIFY(QDir::current().mkpath(QStringLiteral("saved")));
+        m_masker->saveMaskedImage(fileUrl(target));
+        QCOMPARE(m_errors->count(), 0);
+        QCOMPARE(QImageReader(target).format(), format);
+        verifyMasked(QImage(target), original, faces, tolerance);
+    }
+
+    void saveMaskedImageFailuresAreReported_data()
+    {
+        QTest::addColumn<bool>("maskFirst");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("nothing masked yet") << false << "nothing.png";
+        QTest::newRow("folder missing") << true << "missing/copy.png";
+        QTest::newRow("below a file") << true << "pictures/flat.png/copy.png";
+        QTest::newRow("unknown suffix") << true << "copy.unknownformat";
+        QTest::newRow("no suffix") << true << "copy";
+    }
+
+    void saveMaskedImageFailuresAreReported()
+    {
+        QFETCH(bool, maskFirst);
+        QFETCH(QString, target);
+        const QString path = writePicture(QStringLiteral("flat.png"), flatPicture(pictureSize, pictureColour));
+        if (maskFirst) {
+            QCOMPARE(mask(fileUrl(path)).value(1).toBool(), true);
+        }
+        QSignalSpy ready(m_masker.get(), &FaceMasker::maskedPictureReady);
+
+        m_masker->saveMaskedImage(fileUrl(QDir::current().absoluteFilePath(target)));
+        verifyOneError(200005, QStringLiteral("Picture cannot be saved"));
+        QVERIFY(!QFileInfo(target).isFile());
+        QCOMPARE(ready.count(), 0);
+    }
+
+    void outputCarriesNoMetadata_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+
+        const QImage picture = flatPicture(pictureSize, pictureColour);
+        QTest::newRow("JPEG with EXIF and GPS")
+            << "camera.jpg" << ExifJpegWriter::write(picture, 1, "Hidden Lake cabin");
+        QImage described = picture;
+        described.setText(QStringLiteral("Location"), QStringLiteral("Hidden Lake cabin"));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        described.save(&buffer, "PNG");
+        QTest::newRow("PNG with a text chunk") << "described.png" << png;
+    }
+
+    void outputCarriesNoMetadata()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QVERIFY(content.contains("Hidden Lake cabin"));
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("pictures/") + name);
+        writeFile(path, content);
+        m_service->setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply({QRect(4, 4, 9, 9)})));
+
+        const QVariantList result = mask(fileUrl(path));
+        QCOMPARE(result.value(1).toBool(), true);
+        QStringList outputs = {QUrl(result.value(0).toString()).toLocalFile()};
+        for (const QString &copy : {QStringLiteral("copy.jpg"), QStringLiteral("copy.png")}) {
+            m_masker->saveMaskedImage(fileUrl(QDir::current().absoluteFilePath(copy)));
+            outputs.append(copy);
+        }
+        QList<QByteArray> written = {m_service->uploads().value(0).jpeg()};
+        for (const QString &output : qAsConst(outputs)) {
+            written.append(contentOf(output));
+        }
+        for (const QByteArray &bytes : qAsConst(written)) {
+            QVERIFY(!bytes.isEmpty());
+            for (const char *marker : {"Exif", "EXIF", "XMP", "Hidden Lake", "tEXt", "iTXt", "zTXt"}) {
+                QVERIFY2(!bytes.contains(marker), marker);
+            }
+        }
+    }
+
+    void eachStepIsLogged()
+    {
+        const QByteArray reply = FakeFaceDetectService::facesReply({QRect(1, 2, 3, 4)});
+        m_service->setReply(FakeFaceDetectService::answer(reply));
+        const QString path = writePicture(QStringLiteral("two words.png"), flatPicture(pictureSize, pictureColour));
+        const QString url = fileUrl(path);
+        const LogCapture log;
+
+        const QString maskedUrl = mask(url).value(0).toString();
+        const QString maskedPath = QUrl(maskedUrl).toLocalFile();
+        const QString time = QStringLiteral("\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d\\d");
+        const QString text = log.lines().join('\n');
+        QVERIFY2(isLogged(log, "DEBUG", QStringLiteral(", calculateMd5, file name: ") + url), qPrintable(text));
+        QVERIFY2(isLogged(log, "DEBUG", QStringLiteral(", calculateMd5, file path: ") + path), qPrintable(text));
+        QVERIFY2(
+            isLogged(log, "DEBUG", QStringLiteral(", detectAndDisplayByCloud, face detect url: ") + m_service->url()),
+            qPrintable(text));
+        QVERIFY2(isLogged(log, "INFO", QStringLiteral(", parseDetectFacesReply, content: ") + QString::fromUtf8(reply)),
+                 qPrintable(text));
+        const QRegularExpression saved(
+            QStringLiteral("^DEBUG HoarLogic .*, drawFaceRects, web socket debug: false, "
+                           "time: %1, fianl image url: %2, image url: %3$")
+                .arg(time, QRegularExpression::escape(maskedPath), QRegularExpression::escape(maskedUrl)));
+        QVERIFY2(!log.lines().filter(saved).isEmpty(), qPrintable(text));
+    }
+
+private:
+    std::unique_ptr<FaceMasker> makeMasker(const QString &serviceUrl)
+    {
+        auto masker = std::make_unique<FaceMasker>(m_network.get(), serviceUrl);
+        // No test waits for the real time-out.
+        masker->setReplyTimeout(5000);
+        m_errors = std::make_unique<QSignalSpy>(masker.get(), &FaceMasker::shouldReportErrorCode);
+        return masker;
+    }
+
+    QString writePicture(const QString &name, const QImage &picture)
+    {
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("pictures/") + name);
+        if (!picture.save(path)) {
+            QTest::qFail(qPrintable(QStringLiteral("cannot write ") + path), __FILE__, __LINE__);
+        }
+        return path;
+    }
+
+    // Starts masking and waits for the masker's answer.
+    QVariantList mask(const QString &url)
+    {
+        QSignalSpy ready(m_masker.get(), &FaceMasker::maskedPictureReady);
+        m_masker->calculateMd5(url);
+        if (!waitUntil([&] { return !ready.isEmpty(); })) {
+            return {};
+        }
+        return ready.first();
+    }
+
+    static bool isLogged(const LogCapture &log, const char *level, const QString &text)
+    {
+        const QString prefix = QStringLiteral("%1 HoarLogic ").arg(QLatin1String(level));
+        const QStringList lines = log.linesContaining(text);
+        return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(prefix); });
+    }
+
+    void verifyOneError(int errorCode, const QString &message)
+    {
+        QCOMPARE(m_errors->count(), 1);
+        const QVariantList error = m_errors->first();
+        QCOMPARE(error.value(0).value<ErrorCodeContainer::ErrorCode>(), ErrorCodeContainer::ErrorCode(errorCode));
+        QCOMPARE(error.value(1).toString(), message);
+        QVERIFY(!error.value(2).toString().isEmpty());
+        QCOMPARE(error.value(3).toString(), QStringLiteral("warn"));
+    }
+
+    QTemporaryDir m_workDirectory;
+    std::unique_ptr<FakeFaceDetectService> m_service;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<QSignalSpy> m_errors;
+    std::unique_ptr<FaceMasker> m_masker;
+};
+
+QTEST_MAIN(FaceMaskerTest)
+#include "tst_facemasker.moc"
