@@ -73,5 +73,5 @@ void FaceDetectFallbackTest::findsFrontalFaces()
     }
 }
 
-QTEST_MAIN(FaceDetectFallbackTest)
+QTEST_GUILESS_MAIN(FaceDetectFallbackTest)
 #include "FaceDetectFallbackTest.moc"

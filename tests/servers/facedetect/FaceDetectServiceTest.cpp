@@ -293,5 +293,5 @@ void FaceDetectServiceTest::verifyStillServing()
     QCOMPARE(boxesOf(reply).size(), 1);
 }
 
-QTEST_MAIN(FaceDetectServiceTest)
+QTEST_GUILESS_MAIN(FaceDetectServiceTest)
 #include "FaceDetectServiceTest.moc"
