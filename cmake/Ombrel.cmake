@@ -66,4 +66,20 @@ function(ombrel_add_program program)
         ${PROJECT_SOURCE_DIR}/resources/settings/settings.qrc)
     target_link_libraries(${program} PRIVATE ombrel_start ombrel_core_${program}
         Qt5::Widgets Qt5::Quick Qt5::QuickControls2 Qt5::Svg)
+    ombrel_install_program(${program})
+endfunction()
+
+# ombrel_install_program(<name>)
+# The program, its desktop entry and its icons where a Linux desktop's application menu
+# looks for them. The folder holds <name>.desktop, <name>.svg and <name>.<size>.png.
+function(ombrel_install_program program)
+    include(GNUInstallDirs)
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${program}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    foreach(size 48 128 256)
+        install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${program}.${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${program}.png)
+    endforeach()
 endfunction()
