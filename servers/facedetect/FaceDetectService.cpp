@@ -91,10 +91,10 @@ bool FaceDetectService::listen(const std::string &address, int port)
                        QStringLiteral(", cannot listen on %1:%2").arg(QString::fromStdString(address)).arg(port));
         return false;
     }
-    m_logger.info(OMBREL_SITE, QStringLiteral(", listening on http://%1:%2%3 with %4")
+    m_logger.info(OMBREL_SITE, QStringLiteral(", listening on http://%1:%2%3")
                                    .arg(QString::fromStdString(address))
                                    .arg(port)
-                                   .arg(QString::fromLatin1(kDetectPath), QString::fromStdString(m_pipeline.name())));
+                                   .arg(QString::fromLatin1(kDetectPath)));
     return m_server.listen_after_bind();
 }
 
