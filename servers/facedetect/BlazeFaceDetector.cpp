@@ -137,7 +137,9 @@ void BlazeFaceDetector::decodeGrid(const cv::Mat &scores, const cv::Mat &boxes, 
         const float centreY = anchorY + values[1] * unitsPerInputPixel;
         const float width = values[2] * unitsPerInputPixel;
         const float height = values[3] * unitsPerInputPixel;
-        if (!std::isfinite(centreX + centreY + width + height) || width <= 0.f || height <= 0.f) {
+        // A box larger than twice the image is noise, not a face.
+        if (!std::isfinite(centreX + centreY + width + height) || width <= 0.f || height <= 0.f || width > 2.f ||
+            height > 2.f) {
             continue;
         }
         ScoredBox candidate;

@@ -72,12 +72,10 @@ std::vector<cv::Rect> DetectionPipeline::run(const cv::Mat &picture) const
     if (picture.empty()) {
         return {};
     }
-    const int longer = std::max(picture.cols, picture.rows);
-    const double scale = std::min(1.0, static_cast<double>(kMaxWorkSide) / longer);
-    cv::Mat work = picture;
-    if (scale < 1.0) {
-        cv::resize(picture, work, cv::Size(), scale, scale, cv::INTER_AREA);
-    }
+    const cv::Mat work = reducedCopy(picture);
+    // Per direction: rounding makes them differ for very thin pictures.
+    const cv::Point2d scale(static_cast<double>(work.cols) / picture.cols,
+                            static_cast<double>(work.rows) / picture.rows);
     std::vector<cv::Rect> faces;
     for (const ScoredBox &face : confirmed(work, detectAtEveryScale(work))) {
         const cv::Rect box = coveringBox(face.box, scale, picture.size());
@@ -86,6 +84,20 @@ std::vector<cv::Rect> DetectionPipeline::run(const cv::Mat &picture) const
         }
     }
     return faces;
+}
+
+cv::Mat DetectionPipeline::reducedCopy(const cv::Mat &picture)
+{
+    const double scale = static_cast<double>(kMaxWorkSide) / std::max(picture.cols, picture.rows);
+    if (scale >= 1.0) {
+        return picture;
+    }
+    // At least one pixel across, however thin the picture.
+    const cv::Size reduced(std::max(1, static_cast<int>(std::lround(picture.cols * scale))),
+                           std::max(1, static_cast<int>(std::lround(picture.rows * scale))));
+    cv::Mat work;
+    cv::resize(picture, work, reduced, 0, 0, cv::INTER_AREA);
+    return work;
 }
 
 std::vector<ScoredBox> DetectionPipeline::detectAtEveryScale(const cv::Mat &work) const
@@ -145,15 +157,15 @@ std::vector<cv::Rect> DetectionPipeline::tilesOfSide(const cv::Size &image, int 
     return tiles;
 }
 
-cv::Rect DetectionPipeline::coveringBox(const cv::Rect2f &face, double scale, const cv::Size &picture)
+cv::Rect DetectionPipeline::coveringBox(const cv::Rect2f &face, const cv::Point2d &scale, const cv::Size &picture)
 {
     const double width = picture.width;
     const double height = picture.height;
     // Clamped while still floating, so that no edge can overflow an int.
-    const double left = std::clamp((face.x - kPadSide * face.width) / scale, 0.0, width);
-    const double top = std::clamp((face.y - kPadAbove * face.height) / scale, 0.0, height);
-    const double right = std::clamp((face.br().x + kPadSide * face.width) / scale, 0.0, width);
-    const double bottom = std::clamp((face.br().y + kPadBelow * face.height) / scale, 0.0, height);
+    const double left = std::clamp((face.x - kPadSide * face.width) / scale.x, 0.0, width);
+    const double top = std::clamp((face.y - kPadAbove * face.height) / scale.y, 0.0, height);
+    const double right = std::clamp((face.br().x + kPadSide * face.width) / scale.x, 0.0, width);
+    const double bottom = std::clamp((face.br().y + kPadBelow * face.height) / scale.y, 0.0, height);
     return cv::Rect(cv::Point(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top))),
                     cv::Point(static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom))));
 }

@@ -27,7 +27,8 @@ private:
     std::vector<ScoredBox> confirmed(const cv::Mat &work, std::vector<ScoredBox> candidates) const;
     std::vector<ScoredBox> detectInTile(const cv::Mat &work, const cv::Rect &tile) const;
     static std::vector<cv::Rect> tilesOfSide(const cv::Size &image, int side);
-    static cv::Rect coveringBox(const cv::Rect2f &face, double scale, const cv::Size &picture);
+    static cv::Mat reducedCopy(const cv::Mat &picture);
+    static cv::Rect coveringBox(const cv::Rect2f &face, const cv::Point2d &scale, const cv::Size &picture);
 
     std::unique_ptr<FaceDetector> m_finder;
     std::unique_ptr<FaceChecker> m_checker;

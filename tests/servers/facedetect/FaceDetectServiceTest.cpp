@@ -165,6 +165,7 @@ void FaceDetectServiceTest::putsNoBoxOnFaceFreePicture_data()
     QTest::newRow("plain grey") << filled(640, 480);
     QTest::newRow("one pixel") << filled(1, 1);
     QTest::newRow("one line") << filled(3000, 1);
+    QTest::newRow("long thin strip") << filled(60000, 2);
 }
 
 void FaceDetectServiceTest::putsNoBoxOnFaceFreePicture()
