@@ -47,8 +47,10 @@ ChannelWindow {
     function processMd5result(md5Sresult, gotResult) {
         console.log("file path: " + md5Sresult)
         mainUi.busyIndicator.running = false
-        // A failure comes with an empty URL; errorOccurredEvent tells what went wrong.
+        // A failure comes with an empty URL, and errorOccurredEvent tells what went wrong;
+        // the picture shown is then no masked one to save.
         if (gotResult === false) {
+            mainUi.saveImageShadow.visible = false
             return
         }
         mainUi.estimatedProfitlabel2.text = md5Sresult

@@ -69,6 +69,15 @@ TestCase {
         compare(form.maskedImage.source, picture)
     }
 
+    function test_failureAfterAResultHidesTheSaveButton() {
+        window.maskPicture(picture)
+        window.processMd5result(masked, true)
+        window.processErrorOccurredEvent(200002, "Face detection failed")
+        window.processMd5result("", false)
+        verify(!form.saveImageShadow.visible)
+        compare(form.resultlabel.text, "Face detection failed")
+    }
+
     function test_nextPictureStartsOver() {
         window.maskPicture(picture)
         window.processErrorOccurredEvent(200001, "Network error")

@@ -1,0 +1,426 @@
+#include "PageClient.h"
+#include "ProgramRunner.h"
+#include "Wait.h"
+
+#include <QCborMap>
+#include <QCborValue>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <QtTest>
+
+namespace {
+
+// An X server of its own for the programs' real windows, tall enough for Brantle's window
+// at twice the size.
+class XvfbDisplay {
+public:
+    ~XvfbDisplay()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished(3000);
+        }
+    }
+
+    static bool available()
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+               !QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty() &&
+               !QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty();
+    }
+
+    // Xvfb picks a free display and writes its number to the descriptor it is given.
+    bool start()
+    {
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x2400x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(5000)) {
+            return false;
+        }
+        QByteArray number;
+        const bool announced = waitUntil([&] {
+            number += m_server.readAllStandardOutput();
+            return number.contains('\n');
+        });
+        m_name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        return announced;
+    }
+
+    QString name() const { return m_name; }
+
+    // The on-screen rectangle of the largest window of that X class, or an empty one.
+    QRect windowOf(const QString &className) const
+    {
+        QProcess tree;
+        tree.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-display"), m_name, QStringLiteral("-root"), QStringLiteral("-tree")});
+        tree.waitForFinished(5000);
+        const QRegularExpression line(
+            QStringLiteral("\\(\"%1\" \"[^\"]*\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)")
+                .arg(className));
+        QRect largest;
+        auto matches = line.globalMatch(QString::fromLocal8Bit(tree.readAllStandardOutput()));
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            const QRect window(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
+                               match.captured(2).toInt());
+            if (window.width() * window.height() > largest.width() * largest.height()) {
+                largest = window;
+            }
+        }
+        return largest;
+    }
+
+    QImage screenshot() const
+    {
+        QProcess grab;
+        grab.start(QStringLiteral("import"), {QStringLiteral("-display"), m_name, QStringLiteral("-window"),
+                                              QStringLiteral("root"), QStringLiteral("png:-")});
+        grab.waitForFinished(10000);
+        return QImage::fromData(grab.readAllStandardOutput(), "PNG");
+    }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// Stands in for the face-detection service, on a port of its own that the program is told
+// of: every picture has one face, the middle quarter of a 400 × 300 picture.
+class FakeFaceService : public QObject {
+public:
+    static inline const QRect face{150, 100, 100, 100};
+
+    bool listen()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *connection = m_server.nextPendingConnection()) {
+                connection->setParent(this);
+                connect(connection, &QTcpSocket::readyRead, this, [this, connection] { read(connection); });
+            }
+        });
+        return m_server.listen(QHostAddress::LocalHost);
+    }
+
+    QByteArray cameraSettings() const
+    {
+        return "serverFaceDetectUrl: http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) +
+               "/api/face/Detect\n";
+    }
+
+    int requests() const { return m_requests; }
+
+private:
+    void read(QTcpSocket *connection)
+    {
+        QByteArray &request = m_pending[connection];
+        request += connection->readAll();
+        const int headerEnd = request.indexOf("\r\n\r\n");
+        if (headerEnd < 0) {
+            return;
+        }
+        const QRegularExpression length(QStringLiteral("content-length:\\s*(\\d+)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+        const int bodyLength = length.match(QString::fromLatin1(request.left(headerEnd))).captured(1).toInt();
+        if (request.size() < headerEnd + 4 + bodyLength) {
+            return;
+        }
+        ++m_requests;
+        m_pending.remove(connection);
+        const QJsonObject record{{"location_left", face.x()},
+                                 {"location_top", face.y()},
+                                 {"location_width", face.width()},
+                                 {"location_height", face.height()}};
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{"ret", 0}, {"face_records", QJsonArray{record}}}).toJson(QJsonDocument::Compact);
+        connection->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        connection->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    int m_requests = 0;
+};
+
+// Stands in for the assess-stock server's WebSocket endpoint: stock "999999" does not
+// exist, every other stock has the same assessment.
+class FakeAssessStockServer : public QObject {
+public:
+    static constexpr quint16 port = 11244;
+
+    FakeAssessStockServer()
+        : m_server(QStringLiteral("fake assess-stock server"), QWebSocketServer::NonSecureMode)
+    {
+    }
+
+    bool listen()
+    {
+        connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
+            while (QWebSocket *connection = m_server.nextPendingConnection()) {
+                connection->setParent(this);
+                connect(connection, &QWebSocket::binaryMessageReceived, this,
+                        [connection](const QByteArray &message) { connection->sendBinaryMessage(answer(message)); });
+            }
+        });
+        return m_server.listen(QHostAddress::LocalHost, port);
+    }
+
+private:
+    static QByteArray answer(const QByteArray &message)
+    {
+        const QCborMap request = QCborValue::fromCbor(message).toMap();
+        const bool known = request.value(QStringLiteral("stockCode")).toString() != QLatin1String("999999");
+        return QCborMap{{QStringLiteral("function"), QStringLiteral("StockAssessResponse")},
+                        {QStringLiteral("averageHoldDateAmount"), 5},
+                        {QStringLiteral("averageBuyAmount"), 24455},
+                        {QStringLiteral("averageHoldProfit"), 12.345},
+                        {QStringLiteral("averageBuyInPrice"), 3.111},
+                        {QStringLiteral("averageSellPrice"), 3.17},
+                        {QStringLiteral("errorCode"), known ? 0 : 95059}}
+            .toCborValue()
+            .toCbor();
+    }
+
+    QWebSocketServer m_server;
+};
+
+bool isBlue(QRgb pixel)
+{
+    return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
+
+bool isWhite(QRgb pixel)
+{
+    return qRed(pixel) > 235 && qGreen(pixel) > 235 && qBlue(pixel) > 235;
+}
+
+// The error marks of both pages, the red cross and the red error text (Brantle's dice are
+// red too).
+bool isErrorRed(QRgb pixel)
+{
+    return qRed(pixel) > 170 && qGreen(pixel) < 80 && qBlue(pixel) < 80;
+}
+
+template <typename Test> QRect boundsOf(const QImage &image, Test test)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (test(image.pixel(x, y))) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+template <typename Test> int countOf(const QImage &image, Test test)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += test(image.pixel(x, y));
+        }
+    }
+    return count;
+}
+
+int differingPixels(const QImage &before, const QImage &after)
+{
+    int count = 0;
+    for (int y = 0; y < qMin(before.height(), after.height()); ++y) {
+        for (int x = 0; x < qMin(before.width(), after.width()); ++x) {
+            count += before.pixel(x, y) != after.pixel(x, y);
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// Both programs in their real windows on an X server: the page connects, shows what the
+// back end answers, and looks right at both scales and in Chinese.
+class PageWindowsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!XvfbDisplay::available()) {
+            QSKIP("Xvfb, xwininfo or ImageMagick's import is missing");
+        }
+        QVERIFY(m_display.start());
+    }
+
+    void quilletShowsTheMaskedPicture_data() { scales(); }
+
+    void quilletShowsTheMaskedPicture()
+    {
+        FakeFaceService faces;
+        QVERIFY(faces.listen());
+        ProgramRunner program(QStringLiteral(QUILLET_EXECUTABLE));
+        program.writeSettings(QStringLiteral("camerasubsystem.yml"), faces.cameraSettings());
+        QVERIFY(startInWindow(program, 1926));
+        const QImage idle = windowPicture(QStringLiteral("quillet"), QSize(540, 240));
+        QVERIFY(!idle.isNull());
+        keep(idle, "quillet", "idle");
+        QVERIFY(boundsOf(idle, isBlue).isEmpty());
+
+        QImage blue(400, 300, QImage::Format_RGB32);
+        blue.fill(QColor(20, 40, 230));
+        const QString picture = QDir(m_pictures.path()).filePath(QStringLiteral("blue.png"));
+        QVERIFY(blue.save(picture));
+        PageClient page(QUrl(QStringLiteral("ws://127.0.0.1:1926")));
+        QVERIFY(page.waitUntilReady());
+        page.call(QStringLiteral("calculateMd5"), {QUrl::fromLocalFile(picture).toString()});
+        QVERIFY(page.waitForEvent(QStringLiteral("md5ResultEvent")));
+        QVERIFY(waitUntil([&] { return program.logFiles().contains(QStringLiteral("qml - file path: file://")); }));
+
+        // The masked picture: blue with a white middle where the face was.
+        QImage masked;
+        QVERIFY(waitUntil([&] {
+            masked = windowPicture(QStringLiteral("quillet"), QSize(540, 240));
+            const QRect shown = boundsOf(masked, isBlue);
+            return shown.width() > 100 && isWhite(masked.pixel(shown.center()));
+        }));
+        keep(masked, "quillet", "masked");
+        QCOMPARE(faces.requests(), 1);
+
+        // A file that is no picture: the page tells so in red.
+        const QString text = QDir(m_pictures.path()).filePath(QStringLiteral("notes.jpg"));
+        QFile notes(text);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("not a picture");
+        notes.close();
+        page.call(QStringLiteral("calculateMd5"), {QUrl::fromLocalFile(text).toString()});
+        QImage failed;
+        QVERIFY(waitUntil([&] {
+            failed = windowPicture(QStringLiteral("quillet"), QSize(540, 240));
+            return countOf(failed, isErrorRed) > 50;
+        }));
+        keep(failed, "quillet", "failed");
+        QVERIFY(program.logFiles().contains(QStringLiteral("processErrorOccurredEvent, errorCode: 200003")));
+    }
+
+    void brantleShowsTheAssessment_data() { scales(); }
+
+    void brantleShowsTheAssessment()
+    {
+        FakeAssessStockServer server;
+        QVERIFY(server.listen());
+        ProgramRunner program(QStringLiteral(BRANTLE_EXECUTABLE));
+        program.writeSettings(QStringLiteral("rpcsubsystem.yml"), "protocol: ws\nassessStockServerIp: 127.0.0.1\n");
+        QVERIFY(startInWindow(program, 9502));
+        const QImage idle = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+        QVERIFY(!idle.isNull());
+        keep(idle, "brantle", "idle");
+
+        PageClient page(QUrl(QStringLiteral("ws://127.0.0.1:9502")));
+        QVERIFY(page.waitUntilReady());
+        page.call(QStringLiteral("assessOneStock"), {QStringLiteral("603183"), 108615.0, 1838.0});
+        QVERIFY(page.waitForEvent(QStringLiteral("assessOneStockResponseEvent")));
+        QVERIFY(waitUntil([&] { return program.logFiles().contains(QStringLiteral("qml - profit: 12.35")); }));
+        QImage answered;
+        QVERIFY(waitUntil([&] {
+            answered = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+            return differingPixels(idle, answered) > 200;
+        }));
+        keep(answered, "brantle", "answered");
+
+        page.call(QStringLiteral("assessOneStock"), {QStringLiteral("999999"), 108615.0, 1838.0});
+        QVERIFY(page.waitForEvent(QStringLiteral("errorOccurredEvent")));
+        QImage refused;
+        QVERIFY(waitUntil([&] {
+            refused = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+            return countOf(refused, isErrorRed) > countOf(answered, isErrorRed) + 50;
+        }));
+        keep(refused, "brantle", "refused");
+    }
+
+private:
+    void scales()
+    {
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("100%") << "1"
+                              << "C.UTF-8";
+        QTest::newRow("200% zh_CN") << "2"
+                                    << "zh_CN.UTF-8";
+    }
+
+    // Starts the program on the test's display and waits until its page has connected:
+    // the page asks for the built-in photo as soon as its channel is open.
+    bool startInWindow(ProgramRunner &program, quint16 port)
+    {
+        QFETCH(QString, scale);
+        QFETCH(QString, language);
+        m_scale = scale.toInt();
+        m_row = QString::fromLatin1(QTest::currentDataTag());
+        program.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        program.setEnvironment(QStringLiteral("DISPLAY"), m_display.name());
+        program.setEnvironment(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        program.setEnvironment(QStringLiteral("LANG"), language);
+        program.setEnvironment(QStringLiteral("LC_ALL"), language);
+        if (!program.start() || !program.waitForListening(port)) {
+            qWarning().noquote() << program.output();
+            return false;
+        }
+        const QDir photos(program.home() + QStringLiteral("/.local/share/DCIM/Hollowmere"));
+        return waitUntil([&] { return !photos.entryList(QDir::Files).isEmpty(); });
+    }
+
+    // The program's window once it is on screen at its size and two pictures of it agree.
+    QImage windowPicture(const QString &className, const QSize &size) const
+    {
+        QRect window;
+        const QSize expected = size * m_scale;
+        if (!waitUntil([&] { return (window = m_display.windowOf(className)).size() == expected; })) {
+            qWarning() << "window of" << className << "is" << window << "and not" << expected;
+            return {};
+        }
+        QImage previous;
+        QImage current;
+        waitUntil([&] {
+            previous = current;
+            current = m_display.screenshot().copy(window);
+            return !previous.isNull() && previous == current;
+        });
+        return current;
+    }
+
+    // With OMBREL_SCREENSHOT_DIR set, the pictures the test looked at are kept there.
+    void keep(const QImage &picture, const char *program, const char *stage) const
+    {
+        const QString folder = qEnvironmentVariable("OMBREL_SCREENSHOT_DIR");
+        if (folder.isEmpty()) {
+            return;
+        }
+        QDir().mkpath(folder);
+        QString row = m_row;
+        row.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("-"));
+        picture.save(QDir(folder).filePath(
+            QStringLiteral("%1-%2-%3.png").arg(QLatin1String(program), row, QLatin1String(stage))));
+    }
+
+    XvfbDisplay m_display;
+    QTemporaryDir m_pictures;
+    int m_scale = 1;
+    QString m_row;
+};
+
+QTEST_MAIN(PageWindowsTest)
+#include "tst_pagewindows.moc"
