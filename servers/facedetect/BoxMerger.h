@@ -14,10 +14,9 @@ public:
 
     std::vector<ScoredBox> merge(std::vector<ScoredBox> candidates) const;
 
+private:
     // Area of the intersection over the area of the union; 0 for disjoint boxes.
     static float intersectionOverUnion(const cv::Rect2f &a, const cv::Rect2f &b);
-
-private:
     static bool oneHoldsOther(const cv::Rect2f &a, const cv::Rect2f &b);
 
     float m_minOverlap;
