@@ -15,6 +15,7 @@ Dialog {
     standardButtons: Dialog.Ok | Dialog.Cancel
     modal: true
     parent: Overlay.overlay
+    width: Math.min(parent.width - 40, 360)
     x: Math.round((parent.width - width) / 2)
     y: Math.round((parent.height - height) / 3)
 

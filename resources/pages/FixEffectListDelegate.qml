@@ -1,6 +1,7 @@
 import QtQuick 2.15
+import "pageLogic.js" as PageLogic
 
-// One fix price of the fix-effect grid with the sell price it leads to.
+// One fix price of the fix-effect grid with the sell price it leads to, both in cents.
 Item {
     width: GridView.view ? GridView.view.cellWidth : 160
     height: GridView.view ? GridView.view.cellHeight : 64
@@ -17,12 +18,12 @@ Item {
 
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Fix price:") + " " + model.fixPrice
+                text: qsTr("Fix price:") + " " + PageLogic.roundToCents(model.fixPrice)
                 font.bold: true
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Sell price:") + " " + model.sellPrice
+                text: qsTr("Sell price:") + " " + PageLogic.roundToCents(model.sellPrice)
                 font.bold: true
             }
         }

@@ -5,6 +5,7 @@ Item {
     id: cell
 
     readonly property color tint: model.type === "buy" ? "green" : "red"
+    readonly property var typeNames: ({buy: qsTr("Buy"), sell: qsTr("Sell")})
 
     width: GridView.view ? GridView.view.cellWidth : 160
     height: GridView.view ? GridView.view.cellHeight : 64
@@ -21,7 +22,7 @@ Item {
 
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: model.type
+                text: cell.typeNames[model.type] || model.type
                 font.bold: true
                 color: cell.tint
             }

@@ -67,6 +67,17 @@
     </message>
 </context>
 <context>
+    <name>TransactionListDelegate</name>
+    <message>
+        <source>Buy</source>
+        <translation>买入</translation>
+    </message>
+    <message>
+        <source>Sell</source>
+        <translation>卖出</translation>
+    </message>
+</context>
+<context>
     <name>qmlchatclient</name>
     <message>
         <source>Next</source>

@@ -2,6 +2,7 @@
 #include "ProgramRunner.h"
 #include "Wait.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -183,6 +185,13 @@ private:
     static QByteArray answer(const QByteArray &message)
     {
         const QCborMap request = QCborValue::fromCbor(message).toMap();
+        const QString function = request.value(QStringLiteral("function")).toString();
+        if (function == QLatin1String("CalculateSellOutPrice")) {
+            return sellOutAnswer();
+        }
+        if (function == QLatin1String("CalculateFixEffect")) {
+            return fixEffectAnswer();
+        }
         const bool known = request.value(QStringLiteral("stockCode")).toString() != QLatin1String("999999");
         return QCborMap{{QStringLiteral("function"), QStringLiteral("StockAssessResponse")},
                         {QStringLiteral("averageHoldDateAmount"), 5},
@@ -191,6 +200,30 @@ private:
                         {QStringLiteral("averageBuyInPrice"), 3.111},
                         {QStringLiteral("averageSellPrice"), 3.17},
                         {QStringLiteral("errorCode"), known ? 0 : 95059}}
+            .toCborValue()
+            .toCbor();
+    }
+
+    static QByteArray sellOutAnswer()
+    {
+        return QCborMap{{QStringLiteral("function"), QStringLiteral("CalculateSellOutPriceResponse")},
+                        {QStringLiteral("quitFixPrice"), 2.994},
+                        {QStringLiteral("quitSellPrice"), 3.456},
+                        {QStringLiteral("fixPrice"), 3.0049},
+                        {QStringLiteral("sellPrice"), 3.5}}
+            .toCborValue()
+            .toCbor();
+    }
+
+    static QByteArray fixEffectAnswer()
+    {
+        QCborArray list;
+        for (int step = 0; step < 8; ++step) {
+            list.append(QCborMap{{QStringLiteral("fixPrice"), 3.17 - 0.03 * step},
+                                 {QStringLiteral("sellPrice"), 3.21 - 0.02 * step}});
+        }
+        return QCborMap{{QStringLiteral("function"), QStringLiteral("CalculateFixEffectResponse")},
+                        {QStringLiteral("fixEffectList"), list}}
             .toCborValue()
             .toCbor();
     }
@@ -351,6 +384,53 @@ private Q_SLOTS:
         keep(refused, "brantle", "refused");
     }
 
+    void brantleShowsSellOutAndFixAnswers_data() { scales(); }
+
+    // The page opens on the tab it was left on, with the transactions it kept.
+    void brantleShowsSellOutAndFixAnswers()
+    {
+        FakeAssessStockServer server;
+        QVERIFY(server.listen());
+        ProgramRunner program(QStringLiteral(BRANTLE_EXECUTABLE));
+        program.writeSettings(QStringLiteral("rpcsubsystem.yml"), "protocol: ws\nassessStockServerIp: 127.0.0.1\n");
+        const QString kept =
+            R"({"transactionList":[{"type":"buy","price":3.111,"amount":24400},)"
+            R"({"type":"sell","price":3.25,"amount":10000},{"type":"buy","price":2.99,"amount":3300}],)"
+            R"("targetProfit":1838})";
+        pageSettings(program, {{"currentTabIndex", 1}, {"transactionListJson", kept}});
+        QVERIFY(startInWindow(program, 9502));
+        const QImage sellOut = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+        QVERIFY(!sellOut.isNull());
+        keep(sellOut, "brantle", "sellout");
+
+        PageClient page(QUrl(QStringLiteral("ws://127.0.0.1:9502")));
+        QVERIFY(page.waitUntilReady());
+        page.call(QStringLiteral("calculateSellOutPrice"), {kept});
+        QVERIFY(page.waitForEvent(QStringLiteral("calculateSellOutPriceResponseEvent")));
+        QImage priced;
+        QVERIFY(waitUntil([&] {
+            priced = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+            return differingPixels(sellOut, priced) > 200;
+        }));
+        keep(priced, "brantle", "sellout-priced");
+        program.stop();
+
+        pageSettings(program, {{"currentTabIndex", 2}});
+        QVERIFY(startInWindow(program, 9502));
+        const QImage fix = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+        QVERIFY(!fix.isNull());
+        PageClient fixPage(QUrl(QStringLiteral("ws://127.0.0.1:9502")));
+        QVERIFY(fixPage.waitUntilReady());
+        fixPage.call(QStringLiteral("calculateFixEffect"), {1838, 3.111, 24400, 2.99, 3.17, 10000});
+        QVERIFY(fixPage.waitForEvent(QStringLiteral("calculateFixEffectResponseEvent")));
+        QImage fixed;
+        QVERIFY(waitUntil([&] {
+            fixed = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+            return differingPixels(fix, fixed) > 2000;
+        }));
+        keep(fixed, "brantle", "fix-effect");
+    }
+
 private:
     void scales()
     {
@@ -360,6 +440,15 @@ private:
                               << "C.UTF-8";
         QTest::newRow("200% zh_CN") << "2"
                                     << "zh_CN.UTF-8";
+    }
+
+    // Page settings as the program's settings store keeps them.
+    static void pageSettings(const ProgramRunner &program, const QVariantMap &values)
+    {
+        QSettings store(program.home() + QStringLiteral("/.config/Orvanta/Brantle.conf"), QSettings::IniFormat);
+        for (auto value = values.cbegin(); value != values.cend(); ++value) {
+            store.setValue(value.key(), value.value());
+        }
     }
 
     // Starts the program on the test's display and waits until its page has connected:
