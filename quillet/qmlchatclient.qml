@@ -64,6 +64,7 @@ ChannelWindow {
         mainUi.resultlabel.text = errorMessage.length > 0 ? errorMessage : qsTr("Error %1").arg(errorCode)
     }
 
+    // The assess-stock connection does not concern this page: it has no status icon.
     function processWebSocketDisconnectedEvent() {
     }
 
