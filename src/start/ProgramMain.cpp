@@ -14,9 +14,11 @@
 
 namespace {
 
-bool loadTranslation(QTranslator &translator, bool &installed)
+bool loadTranslation(QTranslator &translator, const QLocale &locale, bool &installed)
 {
-    const bool loaded = translator.load(QStringLiteral(":/AptF"), QString(), QString(), QString());
+    // The translation is Chinese: other users keep the pages' English texts.
+    const bool loaded = locale.language() == QLocale::Chinese
+                        && translator.load(QStringLiteral(":/AptF"), QString(), QString(), QString());
     // Installed even when loading failed: the program then runs untranslated.
     installed = QCoreApplication::installTranslator(&translator);
     return loaded;
@@ -29,9 +31,9 @@ int runProgram(int argc, char *argv[], const ProgramProfile &profile)
     ProgramProfile::select(profile);
     QApplication application(argc, argv);
     QTranslator translator;
-    bool installed = false;
-    const bool loaded = loadTranslation(translator, installed);
     const QLocale locale = QLocale::system();
+    bool installed = false;
+    const bool loaded = loadTranslation(translator, locale, installed);
     qDebug().noquote() << __FILE__ << __LINE__ << "main" << ", translation install result: " << installed
                        << ", start: " << QObject::tr("Start") << ", locale name: " << locale.name()
                        << ", load result: " << loaded;
