@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -126,7 +127,7 @@ void FaceMasker::detectAndDisplayByCloud(const QString &picturePath, const QStri
 void FaceMasker::parseDetectFacesReply(QNetworkReply *reply)
 {
     reply->deleteLater();
-    const QImage picture = m_picturesInFlight.take(reply);
+    QImage picture = m_picturesInFlight.take(reply);
     if (reply->error() != QNetworkReply::NoError) {
         reportCloudFaceDetectError(reply);
         return;
@@ -143,7 +144,7 @@ void FaceMasker::parseDetectFacesReply(QNetworkReply *reply)
         return;
     }
     m_faceRects = parseFaceRecords(document.object());
-    drawFaceRects(picture, m_faceRects);
+    drawFaceRects(std::move(picture), m_faceRects);
 }
 
 QList<QRect> FaceMasker::parseFaceRecords(const QJsonObject &reply)
