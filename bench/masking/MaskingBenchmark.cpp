@@ -117,6 +117,7 @@ void BM_JpegEncodeBare(benchmark::State &state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(encode(picture, "JPEG"));
     }
+    state.counters["bytes"] = double(encode(picture, "JPEG").size());
 }
 BENCHMARK(BM_JpegEncodeBare)->Unit(benchmark::kMillisecond);
 
@@ -126,6 +127,7 @@ void BM_WebPEncodeBare(benchmark::State &state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(encode(picture, "WEBP"));
     }
+    state.counters["bytes"] = double(encode(picture, "WEBP").size());
 }
 BENCHMARK(BM_WebPEncodeBare)->Unit(benchmark::kMillisecond);
 
