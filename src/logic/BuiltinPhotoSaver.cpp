@@ -14,8 +14,8 @@ BuiltinPhotoSaver::BuiltinPhotoSaver(QObject *parent)
 
 QString BuiltinPhotoSaver::targetDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QCoreApplication::translate("HoarLogic", "/DCIM/Hollowmere/");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QCoreApplication::translate("HoarLogic", "/DCIM/Hollowmere/");
 }
 
 bool BuiltinPhotoSaver::savePhoto(const QString &resourceUrl) const
@@ -38,8 +38,8 @@ bool BuiltinPhotoSaver::copyResource(const QString &resourceUrl, const QString &
         // Resource files are read-only; the user's copy should be an ordinary file.
         QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     }
-    qDebug().noquote() << __FILE__ << __LINE__ << "savePhotoQrc" << ", copy reuslt: " << copied
-                       << ", target full file name: " << target << ", source file name: " << source
-                       << ", source file size: " << QFile(source).size();
+    qDebug().noquote() << __FILE__ << __LINE__ << "savePhotoQrc"
+                       << ", copy reuslt: " << copied << ", target full file name: " << target
+                       << ", source file name: " << source << ", source file size: " << QFile(source).size();
     return copied;
 }
