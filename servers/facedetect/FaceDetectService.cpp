@@ -8,6 +8,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <exception>
 
@@ -72,6 +74,12 @@ FaceDetectService::FaceDetectService(const DetectionPipeline &pipeline)
         return new httplib::ThreadPool(kWorkers);
     };
     m_server.set_payload_max_length(kMaxBodyBytes);
+    // httplib's default, SO_REUSEPORT alone, would let a second service share the port and
+    // cannot bind while earlier connections linger in TIME_WAIT; SO_REUSEADDR does neither.
+    m_server.set_socket_options([](int socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     m_server.Post(kDetectPath,
                   [this](const httplib::Request &request, httplib::Response &response) { detect(request, response); });
     m_server.set_error_handler(
