@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 MessageFactory::MessageFactory(QObject *parent)
     : QObject(parent)
 {
@@ -19,8 +21,8 @@ QString MessageFactory::constructFixEffectResponseJson(const QCborValue &message
     for (const QCborValue &element : fixEffects) {
         const QCborMap fixEffect = element.toMap();
         fixEffectList.append(QJsonObject{
-            {QStringLiteral("fixPrice"), CborFieldReader::number(fixEffect, QLatin1String("fixPrice"))},
-            {QStringLiteral("sellPrice"), CborFieldReader::number(fixEffect, QLatin1String("sellPrice"))},
+            {QStringLiteral("fixPrice"), finitePrice(fixEffect, QLatin1String("fixPrice"))},
+            {QStringLiteral("sellPrice"), finitePrice(fixEffect, QLatin1String("sellPrice"))},
         });
     }
     const QJsonObject root{{QStringLiteral("fixEffectList"), fixEffectList}};
@@ -28,6 +30,17 @@ QString MessageFactory::constructFixEffectResponseJson(const QCborValue &message
     const QString json = QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
     m_logger.warn(OMBREL_SITE, QStringLiteral(", fix effect json:") + json);
     return json;
+}
+
+double MessageFactory::finitePrice(const QCborMap &fixEffect, QLatin1String key) const
+{
+    // JSON has no NaN or infinity: Qt would write null where the page expects a number.
+    const double price = CborFieldReader::number(fixEffect, key);
+    if (std::isfinite(price)) {
+        return price;
+    }
+    m_logger.warn(OMBREL_SITE, QStringLiteral(", %1 is not a finite number, shown as 0").arg(key));
+    return 0.0;
 }
 
 QCborMap MessageFactory::stockAssessRequest(const QString &stockCode, float initialMoney, float targetProfit)

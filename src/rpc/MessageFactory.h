@@ -29,5 +29,8 @@ public:
     static QByteArray serializeRequest(const QCborMap &request);
 
 private:
+    // A price of a fix-effect element; 0 for a missing, non-numeric or non-finite value.
+    double finitePrice(const QCborMap &fixEffect, QLatin1String key) const;
+
     ClassLogger m_logger{"MessageFactory"};
 };
