@@ -58,7 +58,7 @@ void AssessStockServerCommanderWebSocket::processMessage(const QByteArray &messa
 void AssessStockServerCommanderWebSocket::handleConnected()
 {
     m_logger.info(OMBREL_SITE, QStringLiteral(", connected to ") + m_webSocket.requestUrl().toString());
-    m_reconnectBackoff.reset();
+    m_reconnectBackoff.connectionEstablished();
 }
 
 void AssessStockServerCommanderWebSocket::handleDisconnected()

@@ -4,6 +4,10 @@
 
 int ReconnectBackoff::nextDelay()
 {
+    if (m_connection.isValid() && m_connection.elapsed() >= longestDelay) {
+        reset();
+    }
+    m_connection.invalidate();
     const int delay = m_delay;
     m_delay = delay == 0 ? firstDelay : std::min(delay * 2, longestDelay);
     return delay;
@@ -12,4 +16,9 @@ int ReconnectBackoff::nextDelay()
 void ReconnectBackoff::reset()
 {
     m_delay = 0;
+}
+
+void ReconnectBackoff::connectionEstablished()
+{
+    m_connection.start();
 }

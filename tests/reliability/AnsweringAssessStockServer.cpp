@@ -55,6 +55,22 @@ void AnsweringAssessStockServer::closeConnections()
     }
 }
 
+void AnsweringAssessStockServer::holdAnswers()
+{
+    m_holding = true;
+}
+
+void AnsweringAssessStockServer::releaseAnswers()
+{
+    m_holding = false;
+    for (const auto &held : qAsConst(m_held)) {
+        if (held.first) {
+            held.first->sendBinaryMessage(held.second);
+        }
+    }
+    m_held.clear();
+}
+
 QString AnsweringAssessStockServer::eventTag(const QString &event, const QVariantList &arguments)
 {
     if (event == sellOutEvent) {
@@ -88,7 +104,12 @@ void AnsweringAssessStockServer::answer(QWebSocket *connection, const QByteArray
         ++m_unansweredCount;
         return;
     }
-    connection->sendBinaryMessage(reply.toCborValue().toCbor());
+    const QByteArray bytes = reply.toCborValue().toCbor();
+    if (m_holding) {
+        m_held.append({connection, bytes});
+    } else {
+        connection->sendBinaryMessage(bytes);
+    }
 }
 
 QCborMap AnsweringAssessStockServer::response(const QCborMap &request)

@@ -31,6 +31,9 @@ public:
     void close();
     // Drops every open connection from this side, as a server that goes down does.
     void closeConnections();
+    // While holding, answers are kept back; releasing sends them in order.
+    void holdAnswers();
+    void releaseAnswers();
 
     int connectionCount() const { return m_connectionCount; }
     int requestCount() const { return m_requestCount; }
@@ -54,6 +57,8 @@ private:
     void record(const char *kind, QPair<int, int> tag);
 
     QWebSocketServer m_server;
+    bool m_holding = false;
+    QList<QPair<QPointer<QWebSocket>, QByteArray>> m_held;
     int m_connectionCount = 0;
     int m_requestCount = 0;
     int m_unansweredCount = 0;
