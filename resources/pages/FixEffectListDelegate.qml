@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import "pageLogic.js" as PageLogic
 
-// One fix price of the fix-effect grid with the sell price it leads to, both in cents.
+// One fix price of the fix-effect grid with the sell price it leads to, both shown to the cent.
 Item {
     width: GridView.view ? GridView.view.cellWidth : 160
     height: GridView.view ? GridView.view.cellHeight : 64
@@ -18,12 +18,12 @@ Item {
 
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Fix price:") + " " + PageLogic.roundToCents(model.fixPrice)
+                text: qsTr("Fix price:") + " " + PageLogic.roundToCents(model.fixPrice).toFixed(2)
                 font.bold: true
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: qsTr("Sell price:") + " " + PageLogic.roundToCents(model.sellPrice)
+                text: qsTr("Sell price:") + " " + PageLogic.roundToCents(model.sellPrice).toFixed(2)
                 font.bold: true
             }
         }
