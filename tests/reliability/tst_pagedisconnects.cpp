@@ -2,6 +2,7 @@
 #include "PageClient.h"
 #include "ProgramRunner.h"
 #include "ProgramSetup.h"
+#include "RawWebSocketPeer.h"
 #include "Wait.h"
 
 #include <QTcpSocket>
@@ -11,15 +12,10 @@
 
 namespace {
 
-const QByteArray handshake = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-
-// The head of a masked text frame that announces 1000 bytes, and the first 10 of them.
+// A text frame that announces 1000 bytes, cut after the first 10 of them.
 QByteArray cutFrame()
 {
-    return QByteArray::fromHex("fe7e03e8"
-                               "01020304") +
-           QByteArray(10, 'x');
+    return RawWebSocketPeer::frame(RawWebSocketPeer::Text, QByteArray(1000, 'x')).left(18);
 }
 
 QStringList answerTags(const PageClient &page)
@@ -87,6 +83,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<bool>("abort");
+        const QByteArray handshake = RawWebSocketPeer::handshakeRequest();
         QTest::newRow("half a handshake, aborted") << handshake.left(40) << true;
         QTest::newRow("half a frame, aborted") << handshake + cutFrame() << true;
         QTest::newRow("half a frame, closed") << handshake + cutFrame() << false;
