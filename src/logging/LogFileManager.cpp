@@ -151,10 +151,7 @@ bool LogFileManager::isSending() const {
 
 void LogFileManager::setPendingLimit(int limit) {
     m_pendingLimit = qMax(0, limit);
-    while (m_pendingLogMessages.size() > m_pendingLimit) {
-        m_pendingLogMessages.dequeue();
-        ++m_droppedLogMessages;
-    }
+    dropOldestBeyondLimits();
 }
 
 void LogFileManager::connectToLogServer() {
@@ -168,11 +165,17 @@ void LogFileManager::connectToLogServer() {
 
 void LogFileManager::enqueueLogMessage(const QString &text) {
     m_pendingLogMessages.enqueue(text);
-    if (m_pendingLogMessages.size() > m_pendingLimit) {
-        m_pendingLogMessages.dequeue();
+    m_pendingCharacters += text.size();
+    dropOldestBeyondLimits();
+    m_sendTimer->start();
+}
+
+void LogFileManager::dropOldestBeyondLimits() {
+    while (m_pendingLogMessages.size() > m_pendingLimit ||
+           m_pendingCharacters > pendingCharacterLimit) {
+        m_pendingCharacters -= m_pendingLogMessages.dequeue().size();
         ++m_droppedLogMessages;
     }
-    m_sendTimer->start();
 }
 
 void LogFileManager::sendNextLogMessage() {
@@ -189,7 +192,9 @@ void LogFileManager::sendNextLogMessage() {
         m_sendTimer->stop();
         return;
     }
-    m_logSocket->sendTextMessage(m_pendingLogMessages.dequeue());
+    const QString text = m_pendingLogMessages.dequeue();
+    m_pendingCharacters -= text.size();
+    m_logSocket->sendTextMessage(text);
 }
 
 bool LogFileManager::sendDropNotice() {

@@ -31,6 +31,9 @@ class LogFileManager : public QObject {
     Q_OBJECT
 public:
     static constexpr int defaultPendingLimit = 10000;
+    // The lines kept for an unreachable log server also hold at most this many characters
+    // together (16 MiB), since one line can be as long as whatever was logged.
+    static constexpr qint64 pendingCharacterLimit = 8 * 1024 * 1024;
 
     explicit LogFileManager(QObject *parent = nullptr);
     ~LogFileManager() override;
@@ -59,12 +62,14 @@ private:
     void addSignalAppender(const log4cxx::LoggerPtr &rootLogger, const log4cxx::LayoutPtr &layout);
     QString fileName() const;
     bool sendDropNotice();
+    void dropOldestBeyondLimits();
 
     ClassLogger m_logger;
     QTimer m_reconnectTimer;
     QTimer *m_sendTimer;
     QQueue<QString> m_pendingLogMessages;
     int m_pendingLimit = defaultPendingLimit;
+    qint64 m_pendingCharacters = 0;
     qint64 m_droppedLogMessages = 0;
     QWebSocket *m_logSocket;
     QDir m_logDirectory;

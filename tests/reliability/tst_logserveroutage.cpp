@@ -17,6 +17,9 @@ namespace {
 constexpr int linesDuringOutage = 100000;
 constexpr int kept = LogFileManager::defaultPendingLimit;
 constexpr qint64 allowedGrowthKiB = 40 * 1024;
+// 200 MB of text in all, as UTF-16.
+constexpr int longLines = 400;
+constexpr int longLineCharacters = 256 * 1024;
 
 QString lineEnding(int line)
 {
@@ -89,6 +92,50 @@ private Q_SLOTS:
             const QString expected = lineEnding(linesDuringOutage - kept + i - 1);
             QVERIFY2(frames.at(i).endsWith(expected), qPrintable(frames.at(i)));
         }
+        QVERIFY2(residentAfter - residentBefore < allowedGrowthKiB,
+                 qPrintable(QStringLiteral("grew by %1 KiB").arg(residentAfter - residentBefore)));
+        manager.shutdownLogging();
+    }
+
+    void longLinesLoggedDuringAnOutageAreBoundedBySize()
+    {
+        const LogSettingsFile settings(QCoreApplication::applicationDirPath(),
+                                       "logLevel: info\nlogServerIp: 127.0.0.1\nlogFileEnabled: false\n");
+        QVERIFY(settings.isWritten());
+        log4cxx::LogManager::resetConfiguration();
+        LogFileManager manager;
+        manager.startLogging();
+        log4cxx::Logger::getRootLogger()->removeAppender("My Appender");
+        QtMessageRouter::uninstall();
+        const ProcessMemory memory(QCoreApplication::applicationPid());
+        const qint64 residentBefore = memory.residentKiB();
+
+        // A page's malformed frame or a service's reply is logged whole, however long.
+        const ClassLogger probe("LogOutageProbe");
+        const QString filler(longLineCharacters, QLatin1Char('x'));
+        for (int line = 0; line < longLines; ++line) {
+            probe.info(OMBREL_SITE, QStringLiteral(", long line %1 ").arg(line) + filler);
+        }
+        const qint64 residentAfter = memory.residentKiB();
+
+        FakeLogServer server;
+        QVERIFY(server.listen());
+        const QString marker = QStringLiteral(", long line %1 ").arg(longLines - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !server.framesFrom(marker).isEmpty() && server.framesFrom(marker).last().contains(marker), 30000);
+        const QStringList frames = server.framesFrom(marker);
+        qInfo("%d lines of %d characters logged while the log server was down; resident %lld KiB before, %lld KiB "
+              "after; the server got \"%s\" and %d lines",
+              longLines, longLineCharacters, residentBefore, residentAfter, qPrintable(frames.first()),
+              frames.size() - 1);
+        QVERIFY(
+            frames.first().endsWith(QStringLiteral(" log lines were dropped while the log server was unreachable.")));
+        QVERIFY(frames.size() > 1);
+        qint64 keptCharacters = 0;
+        for (const QString &frame : frames.mid(1)) {
+            keptCharacters += frame.size();
+        }
+        QVERIFY(keptCharacters <= LogFileManager::pendingCharacterLimit);
         QVERIFY2(residentAfter - residentBefore < allowedGrowthKiB,
                  qPrintable(QStringLiteral("grew by %1 KiB").arg(residentAfter - residentBefore)));
         manager.shutdownLogging();
