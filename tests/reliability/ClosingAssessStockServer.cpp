@@ -44,6 +44,7 @@ void ClosingAssessStockServer::closeWebSocketConnections()
 {
     while (QWebSocket *connection = m_webSocketServer.nextPendingConnection()) {
         noteArrival();
+        connection->setParent(this);
         connection->close(QWebSocketProtocol::CloseCodeGoingAway);
         connect(connection, &QWebSocket::disconnected, connection, &QObject::deleteLater);
     }

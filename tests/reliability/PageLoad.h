@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class PageClient;
@@ -42,8 +43,9 @@ public:
     QStringList tagsHeardBy(int page) const { return m_heard.at(page); }
     // Answers a page expects for calls numbered from first to last, both included.
     int answeredCalls(int first, int last) const;
-    // Time from sending each answered call to its page hearing the answer.
-    QVector<qint64> latenciesMicroseconds() const { return m_latencies; }
+    // Time from sending each answered call to its page hearing the answer, for the calls
+    // answered since the last time they were taken.
+    QVector<qint64> takeLatenciesMicroseconds() { return std::exchange(m_latencies, {}); }
 
 private:
     enum CallKind { SellOutPrice, FixEffect, Assessment, Clipboard };

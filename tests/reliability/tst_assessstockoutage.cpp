@@ -83,5 +83,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AssessStockOutageTest)
+QTEST_GUILESS_MAIN(AssessStockOutageTest)
 #include "tst_assessstockoutage.moc"

@@ -85,5 +85,5 @@ private:
     QHash<QString, Harness> m_harnesses;
 };
 
-QTEST_MAIN(FuzzCorporaTest)
+QTEST_GUILESS_MAIN(FuzzCorporaTest)
 #include "tst_fuzzcorpora.moc"

@@ -12,11 +12,19 @@
 #include <log4cxx/logger.h>
 #include <log4cxx/logmanager.h>
 
+#include <limits>
+
 namespace {
 
 constexpr int linesDuringOutage = 100000;
 constexpr int kept = LogFileManager::defaultPendingLimit;
+// AddressSanitizer keeps freed memory in quarantine and pads every allocation, so there the
+// resident size tells nothing about what the queue holds; the ordinary build checks it.
+#ifdef __SANITIZE_ADDRESS__
+constexpr qint64 allowedGrowthKiB = std::numeric_limits<qint64>::max();
+#else
 constexpr qint64 allowedGrowthKiB = 40 * 1024;
+#endif
 // 200 MB of text in all, as UTF-16.
 constexpr int longLines = 400;
 constexpr int longLineCharacters = 256 * 1024;

@@ -270,5 +270,5 @@ private:
     }
 };
 
-QTEST_MAIN(MalformedInputTest)
+QTEST_GUILESS_MAIN(MalformedInputTest)
 #include "tst_malformedinput.moc"

@@ -144,5 +144,5 @@ private:
     std::unique_ptr<PageClient> m_stayingPage;
 };
 
-QTEST_MAIN(PageDisconnectsTest)
+QTEST_GUILESS_MAIN(PageDisconnectsTest)
 #include "tst_pagedisconnects.moc"

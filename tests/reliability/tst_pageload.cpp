@@ -84,5 +84,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(PageLoadTest)
+QTEST_GUILESS_MAIN(PageLoadTest)
 #include "tst_pageload.moc"

@@ -117,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ServicePortFloodTest)
+QTEST_GUILESS_MAIN(ServicePortFloodTest)
 #include "tst_serviceportflood.moc"
