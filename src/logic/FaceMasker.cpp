@@ -153,10 +153,11 @@ QList<QRect> FaceMasker::parseFaceRecords(const QJsonObject &reply)
     const QJsonArray records = reply.value(QStringLiteral("face_records")).toArray();
     for (const QJsonValue &record : records) {
         const QJsonObject face = record.toObject();
+        // A negative extent covers nothing; keeping it at 0 also keeps left + width - 1 in range.
         rects.append(QRect(lenientInteger(face.value(QStringLiteral("location_left"))),
                            lenientInteger(face.value(QStringLiteral("location_top"))),
-                           lenientInteger(face.value(QStringLiteral("location_width"))),
-                           lenientInteger(face.value(QStringLiteral("location_height")))));
+                           qMax(0, lenientInteger(face.value(QStringLiteral("location_width")))),
+                           qMax(0, lenientInteger(face.value(QStringLiteral("location_height"))))));
     }
     return rects;
 }
