@@ -83,3 +83,16 @@ function(ombrel_install_program program)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${program}.png)
     endforeach()
 endfunction()
+
+# ombrel_add_program_test(<name> [sources...])
+# A test that starts the real programs: it holds the lock of every port a program or its
+# fake services open, so no two of them run at once.
+function(ombrel_add_program_test name)
+    set(program_ports port-1926 port-9502 port-15454 port-11375 port-14573 port-11244 port-12091 port-10415)
+    ombrel_add_test(NAME ${name} SOURCES ${name}.cpp ${ARGN}
+        LIBS ombrel_test_support Qt5::WebSockets Qt5::Gui
+        LOCKS ${program_ports} TIMEOUT 300)
+    target_compile_definitions(${name} PRIVATE
+        QUILLET_EXECUTABLE="$<TARGET_FILE:quillet>" BRANTLE_EXECUTABLE="$<TARGET_FILE:brantle>")
+    add_dependencies(${name} quillet brantle)
+endfunction()
