@@ -8,25 +8,28 @@ AssessServer::AssessServer(const PriceDataStore &store, QObject *parent)
     : QObject(parent)
     , m_handler(store)
     , m_webSocketServer(new AssessWebSocketServer(m_handler, this))
-    , m_udpServer(new AssessUdpServer(m_handler, this)) {}
+    , m_udpServer(new AssessUdpServer(m_handler, this))
+{
+}
 
-bool AssessServer::listen(const QHostAddress &address, quint16 webSocketPort, quint16 udpPort) {
+bool AssessServer::listen(const QHostAddress &address, quint16 webSocketPort, quint16 udpPort)
+{
     if (!m_webSocketServer->listen(address, webSocketPort)) {
-        qCCritical(lcAssessd).noquote()
-            << "cannot listen on WebSocket port" << webSocketPort << "of" << address.toString()
-            << "-" << m_webSocketServer->errorString();
+        qCCritical(lcAssessd).noquote() << "cannot listen on WebSocket port" << webSocketPort << "of"
+                                        << address.toString() << "-" << m_webSocketServer->errorString();
         return false;
     }
     if (!m_udpServer->listen(address, udpPort)) {
-        qCCritical(lcAssessd).noquote() << "cannot bind UDP port" << udpPort << "of"
-                                        << address.toString() << "-" << m_udpServer->errorString();
+        qCCritical(lcAssessd).noquote() << "cannot bind UDP port" << udpPort << "of" << address.toString() << "-"
+                                        << m_udpServer->errorString();
         return false;
     }
-    qCInfo(lcAssessd).noquote() << "listening on WebSocket port" << webSocketPort << "and UDP port"
-                                << udpPort << "of" << address.toString();
+    qCInfo(lcAssessd).noquote() << "listening on WebSocket port" << webSocketPort << "and UDP port" << udpPort << "of"
+                                << address.toString();
     return true;
 }
 
-int AssessServer::ignoredMessageCount() const {
+int AssessServer::ignoredMessageCount() const
+{
     return m_handler.ignoredMessageCount();
 }

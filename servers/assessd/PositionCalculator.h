@@ -46,8 +46,7 @@ public:
     static constexpr qint64 MaximumFixSteps = 1000;
     static constexpr qint64 FixStepMilli = 10;
 
-    static SellOutPrices sellOutPrices(const QVector<Transaction> &transactions,
-                                       qint64 targetProfit);
+    static SellOutPrices sellOutPrices(const QVector<Transaction> &transactions, qint64 targetProfit);
     static FixEffect fixEffect(const FixEffectInput &input);
 
 private:

@@ -17,7 +17,8 @@ struct Columns {
     int close = -1;
 };
 
-Columns columnsOf(const QString &header) {
+Columns columnsOf(const QString &header)
+{
     const QStringList names = header.trimmed().toLower().split(QLatin1Char(','));
     Columns columns;
     for (int index = 0; index < names.size(); ++index) {
@@ -31,7 +32,8 @@ Columns columnsOf(const QString &header) {
     return columns;
 }
 
-bool readRow(const QString &line, const Columns &columns, QMap<QDate, double> &closes) {
+bool readRow(const QString &line, const Columns &columns, QMap<QDate, double> &closes)
+{
     const QStringList fields = line.split(QLatin1Char(','));
     if (fields.size() <= std::max(columns.date, columns.close)) {
         return false;
@@ -47,15 +49,15 @@ bool readRow(const QString &line, const Columns &columns, QMap<QDate, double> &c
 }
 } // namespace
 
-bool PriceDataStore::load(const QString &folder) {
+bool PriceDataStore::load(const QString &folder)
+{
     const QDir directory(folder);
     if (!directory.exists() || !directory.isReadable()) {
         qCWarning(lcAssessd) << "price data folder cannot be read:" << folder;
         return false;
     }
     m_closingPrices.clear();
-    const QFileInfoList files =
-        directory.entryInfoList({QStringLiteral("*.csv")}, QDir::Files | QDir::Readable);
+    const QFileInfoList files = directory.entryInfoList({QStringLiteral("*.csv")}, QDir::Files | QDir::Readable);
     for (const QFileInfo &file : files) {
         if (const std::optional<QVector<double>> closes = readClosingPrices(file.filePath())) {
             m_closingPrices.insert(file.completeBaseName(), *closes);
@@ -65,19 +67,23 @@ bool PriceDataStore::load(const QString &folder) {
     return true;
 }
 
-QStringList PriceDataStore::codes() const {
+QStringList PriceDataStore::codes() const
+{
     return m_closingPrices.keys();
 }
 
-bool PriceDataStore::contains(const QString &code) const {
+bool PriceDataStore::contains(const QString &code) const
+{
     return m_closingPrices.contains(code);
 }
 
-QVector<double> PriceDataStore::closingPrices(const QString &code) const {
+QVector<double> PriceDataStore::closingPrices(const QString &code) const
+{
     return m_closingPrices.value(code);
 }
 
-std::optional<QVector<double>> PriceDataStore::readClosingPrices(const QString &path) {
+std::optional<QVector<double>> PriceDataStore::readClosingPrices(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qCWarning(lcAssessd) << "skipped unreadable price file" << path;

@@ -11,24 +11,29 @@ constexpr qint64 LotSize = 100;
 constexpr double MaximumPrice = 1e6;
 constexpr double MaximumQuantity = 1e12;
 
-inline qint64 toMilli(double value) {
+inline qint64 toMilli(double value)
+{
     return std::llround(value * 1000.0);
 }
 
-inline double fromMilli(qint64 milli) {
+inline double fromMilli(qint64 milli)
+{
     return static_cast<double>(milli) / 1000.0;
 }
 
-inline bool isPrice(double value) {
+inline bool isPrice(double value)
+{
     return std::isfinite(value) && value > 0.0 && value <= MaximumPrice && toMilli(value) > 0;
 }
 
-inline bool isQuantity(double value) {
+inline bool isQuantity(double value)
+{
     return std::isfinite(value) && value >= 0.0 && value <= MaximumQuantity;
 }
 
 // Whole lots of LotSize that the money buys at the price.
-inline qint64 affordableAmount(double money, qint64 priceMilli) {
+inline qint64 affordableAmount(double money, qint64 priceMilli)
+{
     return toMilli(money) / (priceMilli * LotSize) * LotSize;
 }
 } // namespace PriceUnits

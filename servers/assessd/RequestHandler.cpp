@@ -12,17 +12,20 @@
 
 namespace {
 // Keeps log lines short when a client sends long garbage as a function name.
-QString quoted(const QString &text) {
+QString quoted(const QString &text)
+{
     constexpr int shown = 40;
-    return QLatin1Char('"') + text.left(shown) +
-           (text.size() > shown ? QStringLiteral("...\"") : QStringLiteral("\""));
+    return QLatin1Char('"') + text.left(shown) + (text.size() > shown ? QStringLiteral("...\"") : QStringLiteral("\""));
 }
 } // namespace
 
 RequestHandler::RequestHandler(const PriceDataStore &store)
-    : m_store(store) {}
+    : m_store(store)
+{
+}
 
-std::optional<QByteArray> RequestHandler::handleMessage(const QByteArray &message) {
+std::optional<QByteArray> RequestHandler::handleMessage(const QByteArray &message)
+{
     QCborParserError error;
     const QCborValue request = QCborValue::fromCbor(message, &error);
     if (error.error != QCborError::NoError) {
@@ -35,7 +38,8 @@ std::optional<QByteArray> RequestHandler::handleMessage(const QByteArray &messag
     return response->toCborValue().toCbor();
 }
 
-std::optional<QCborMap> RequestHandler::handleRequest(const QCborValue &request) {
+std::optional<QCborMap> RequestHandler::handleRequest(const QCborValue &request)
+{
     if (!request.isMap()) {
         return ignore(QStringLiteral("not a CBOR map"));
     }
@@ -51,19 +55,21 @@ std::optional<QCborMap> RequestHandler::handleRequest(const QCborValue &request)
     return response;
 }
 
-std::nullopt_t RequestHandler::ignore(const QString &reason) {
+std::nullopt_t RequestHandler::ignore(const QString &reason)
+{
     ++m_ignoredMessageCount;
-    qCWarning(lcAssessd).noquote()
-        << "ignored a message:" << reason << "-" << m_ignoredMessageCount << "ignored so far";
+    qCWarning(lcAssessd).noquote() << "ignored a message:" << reason << "-" << m_ignoredMessageCount
+                                   << "ignored so far";
     return std::nullopt;
 }
 
-int RequestHandler::ignoredMessageCount() const {
+int RequestHandler::ignoredMessageCount() const
+{
     return m_ignoredMessageCount;
 }
 
-std::optional<QCborMap> RequestHandler::answer(const QString &function,
-                                               RequestReader &reader) const {
+std::optional<QCborMap> RequestHandler::answer(const QString &function, RequestReader &reader) const
+{
     if (function == QLatin1String("StockAssessRequest")) {
         return assessStock(reader);
     }
@@ -79,7 +85,8 @@ std::optional<QCborMap> RequestHandler::answer(const QString &function,
     return std::nullopt;
 }
 
-QCborMap RequestHandler::assessStock(RequestReader &reader) const {
+QCborMap RequestHandler::assessStock(RequestReader &reader) const
+{
     const QString stockCode = reader.text(QStringLiteral("stockCode"));
     const double moneyInput = reader.number(QStringLiteral("moneyInput"));
     const double expectedProfit = reader.number(QStringLiteral("expectedProfit"));
@@ -93,21 +100,21 @@ QCborMap RequestHandler::assessStock(RequestReader &reader) const {
         StockBacktester::run(m_store.closingPrices(stockCode), moneyInput, expectedProfit));
 }
 
-QCborMap RequestHandler::calculateSellOutPrice(RequestReader &reader) const {
+QCborMap RequestHandler::calculateSellOutPrice(RequestReader &reader) const
+{
     const QString json = reader.text(QStringLiteral("transactionList"));
     if (!reader.isValid()) {
         return {};
     }
-    const std::optional<TransactionListParser::TransactionList> list =
-        TransactionListParser::parse(json);
+    const std::optional<TransactionListParser::TransactionList> list = TransactionListParser::parse(json);
     if (!list) {
         return ResponseFactory::sellOutPrice({AssessErrorCode::TransactionListInvalid});
     }
-    return ResponseFactory::sellOutPrice(
-        PositionCalculator::sellOutPrices(list->transactions, list->targetProfit));
+    return ResponseFactory::sellOutPrice(PositionCalculator::sellOutPrices(list->transactions, list->targetProfit));
 }
 
-QCborMap RequestHandler::calculateFixEffect(RequestReader &reader) const {
+QCborMap RequestHandler::calculateFixEffect(RequestReader &reader) const
+{
     PositionCalculator::FixEffectInput input;
     input.holdPrice = reader.number(QStringLiteral("holdPrice"));
     input.moneyInput = reader.integer(QStringLiteral("moneyInput"));
@@ -121,7 +128,8 @@ QCborMap RequestHandler::calculateFixEffect(RequestReader &reader) const {
     return ResponseFactory::fixEffect(PositionCalculator::fixEffect(input));
 }
 
-QCborMap RequestHandler::generateRandomStockCode() const {
+QCborMap RequestHandler::generateRandomStockCode() const
+{
     const QStringList codes = m_store.codes();
     if (codes.isEmpty()) {
         return ResponseFactory::randomStockCode(QString(), AssessErrorCode::StockDataNotEnough);

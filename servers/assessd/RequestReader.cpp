@@ -1,9 +1,12 @@
 #include "RequestReader.h"
 
 RequestReader::RequestReader(const QCborMap &request)
-    : m_request(request) {}
+    : m_request(request)
+{
+}
 
-QString RequestReader::text(const QString &key) {
+QString RequestReader::text(const QString &key)
+{
     const QCborValue value = m_request.value(key);
     if (!value.isString()) {
         reject(key, QStringLiteral("text"));
@@ -11,7 +14,8 @@ QString RequestReader::text(const QString &key) {
     return value.toString();
 }
 
-double RequestReader::number(const QString &key) {
+double RequestReader::number(const QString &key)
+{
     const QCborValue value = m_request.value(key);
     if (!value.isDouble() && !value.isInteger()) {
         reject(key, QStringLiteral("a number"));
@@ -19,7 +23,8 @@ double RequestReader::number(const QString &key) {
     return value.toDouble();
 }
 
-qint64 RequestReader::integer(const QString &key) {
+qint64 RequestReader::integer(const QString &key)
+{
     const QCborValue value = m_request.value(key);
     if (!value.isInteger()) {
         reject(key, QStringLiteral("an integer"));
@@ -27,15 +32,18 @@ qint64 RequestReader::integer(const QString &key) {
     return value.toInteger();
 }
 
-bool RequestReader::isValid() const {
+bool RequestReader::isValid() const
+{
     return m_problem.isEmpty();
 }
 
-QString RequestReader::problem() const {
+QString RequestReader::problem() const
+{
     return m_problem;
 }
 
-void RequestReader::reject(const QString &key, const QString &expected) {
+void RequestReader::reject(const QString &key, const QString &expected)
+{
     if (isValid()) {
         m_problem = QStringLiteral("%1 is not %2").arg(key, expected);
     }

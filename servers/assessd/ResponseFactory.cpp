@@ -2,7 +2,8 @@
 
 #include <QCborArray>
 
-QCborMap ResponseFactory::stockAssess(const StockBacktester::Summary &summary) {
+QCborMap ResponseFactory::stockAssess(const StockBacktester::Summary &summary)
+{
     QCborMap response;
     response.insert(QStringLiteral("function"), QStringLiteral("StockAssessResponse"));
     response.insert(QStringLiteral("averageHoldDateAmount"), summary.averageHoldDateAmount);
@@ -14,7 +15,8 @@ QCborMap ResponseFactory::stockAssess(const StockBacktester::Summary &summary) {
     return response;
 }
 
-QCborMap ResponseFactory::sellOutPrice(const PositionCalculator::SellOutPrices &prices) {
+QCborMap ResponseFactory::sellOutPrice(const PositionCalculator::SellOutPrices &prices)
+{
     QCborMap response;
     response.insert(QStringLiteral("function"), QStringLiteral("CalculateSellOutPriceResponse"));
     response.insert(QStringLiteral("quitFixPrice"), prices.quitFixPrice);
@@ -25,7 +27,8 @@ QCborMap ResponseFactory::sellOutPrice(const PositionCalculator::SellOutPrices &
     return response;
 }
 
-QCborMap ResponseFactory::fixEffect(const PositionCalculator::FixEffect &effect) {
+QCborMap ResponseFactory::fixEffect(const PositionCalculator::FixEffect &effect)
+{
     QCborArray list;
     for (const PositionCalculator::FixEffectEntry &entry : effect.entries) {
         QCborMap element;
@@ -40,7 +43,8 @@ QCborMap ResponseFactory::fixEffect(const PositionCalculator::FixEffect &effect)
     return response;
 }
 
-QCborMap ResponseFactory::randomStockCode(const QString &stockCode, qint64 errorCode) {
+QCborMap ResponseFactory::randomStockCode(const QString &stockCode, qint64 errorCode)
+{
     QCborMap response;
     response.insert(QStringLiteral("function"), QStringLiteral("RandomStockCodeResponse"));
     response.insert(QStringLiteral("stockCode"), stockCode);

@@ -7,23 +7,20 @@ const QString WebSocketPortOption = QStringLiteral("ws-port");
 const QString UdpPortOption = QStringLiteral("udp-port");
 } // namespace
 
-ServerOptions::ServerOptions() {
-    m_parser.setApplicationDescription(
-        QStringLiteral("Answers assess-stock requests over WebSocket and UDP."));
+ServerOptions::ServerOptions()
+{
+    m_parser.setApplicationDescription(QStringLiteral("Answers assess-stock requests over WebSocket and UDP."));
     m_parser.addHelpOption();
     m_parser.addOptions({
-        {DataOption, QStringLiteral("Folder of <code>.csv daily price files."),
-         QStringLiteral("folder")},
-        {AddressOption, QStringLiteral("Address to listen on."), QStringLiteral("ip"),
-         QStringLiteral("127.0.0.1")},
-        {WebSocketPortOption, QStringLiteral("WebSocket port."), QStringLiteral("port"),
-         QStringLiteral("11244")},
-        {UdpPortOption, QStringLiteral("UDP port."), QStringLiteral("port"),
-         QStringLiteral("12091")},
+        {DataOption, QStringLiteral("Folder of <code>.csv daily price files."), QStringLiteral("folder")},
+        {AddressOption, QStringLiteral("Address to listen on."), QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
+        {WebSocketPortOption, QStringLiteral("WebSocket port."), QStringLiteral("port"), QStringLiteral("11244")},
+        {UdpPortOption, QStringLiteral("UDP port."), QStringLiteral("port"), QStringLiteral("12091")},
     });
 }
 
-bool ServerOptions::parse(const QStringList &arguments) {
+bool ServerOptions::parse(const QStringList &arguments)
+{
     if (!m_parser.parse(arguments)) {
         m_errorText = m_parser.errorText();
         return false;
@@ -42,35 +39,43 @@ bool ServerOptions::parse(const QStringList &arguments) {
     return parsePort(WebSocketPortOption, m_webSocketPort) && parsePort(UdpPortOption, m_udpPort);
 }
 
-bool ServerOptions::helpRequested() const {
+bool ServerOptions::helpRequested() const
+{
     return m_parser.isSet(QStringLiteral("help"));
 }
 
-QString ServerOptions::helpText() const {
+QString ServerOptions::helpText() const
+{
     return m_parser.helpText();
 }
 
-QString ServerOptions::errorText() const {
+QString ServerOptions::errorText() const
+{
     return m_errorText;
 }
 
-QString ServerOptions::dataFolder() const {
+QString ServerOptions::dataFolder() const
+{
     return m_parser.value(DataOption);
 }
 
-QHostAddress ServerOptions::address() const {
+QHostAddress ServerOptions::address() const
+{
     return m_address;
 }
 
-quint16 ServerOptions::webSocketPort() const {
+quint16 ServerOptions::webSocketPort() const
+{
     return m_webSocketPort;
 }
 
-quint16 ServerOptions::udpPort() const {
+quint16 ServerOptions::udpPort() const
+{
     return m_udpPort;
 }
 
-bool ServerOptions::parsePort(const QString &option, quint16 &port) {
+bool ServerOptions::parsePort(const QString &option, quint16 &port)
+{
     bool isNumber = false;
     const uint value = m_parser.value(option).toUInt(&isNumber);
     if (!isNumber || value == 0 || value > 65535) {

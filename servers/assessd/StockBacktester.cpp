@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-StockBacktester::Summary StockBacktester::run(const QVector<double> &closingPrices,
-                                              double moneyInput, double expectedProfit) {
+StockBacktester::Summary StockBacktester::run(const QVector<double> &closingPrices, double moneyInput,
+                                              double expectedProfit)
+{
     QVector<qint64> closesMilli;
     closesMilli.reserve(closingPrices.size());
     for (double close : closingPrices) {
@@ -22,8 +23,8 @@ StockBacktester::Summary StockBacktester::run(const QVector<double> &closingPric
     return averageOf(trades);
 }
 
-qint64 StockBacktester::precheck(const QVector<qint64> &closesMilli, double moneyInput,
-                                 double expectedProfit) {
+qint64 StockBacktester::precheck(const QVector<qint64> &closesMilli, double moneyInput, double expectedProfit)
+{
     if (!PriceUnits::isQuantity(moneyInput) || !PriceUnits::isQuantity(expectedProfit)) {
         return AssessErrorCode::ValueInvalid;
     }
@@ -40,22 +41,21 @@ qint64 StockBacktester::precheck(const QVector<qint64> &closesMilli, double mone
     return AssessErrorCode::None;
 }
 
-QVector<StockBacktester::Trade>
-StockBacktester::tradesReachingTarget(const QVector<qint64> &closesMilli, double moneyInput,
-                                      double expectedProfit) {
+QVector<StockBacktester::Trade> StockBacktester::tradesReachingTarget(const QVector<qint64> &closesMilli,
+                                                                      double moneyInput, double expectedProfit)
+{
     QVector<Trade> trades;
     for (int buyDay = 0; buyDay < closesMilli.size(); ++buyDay) {
-        if (const std::optional<Trade> trade =
-                tradeFrom(closesMilli, buyDay, moneyInput, expectedProfit)) {
+        if (const std::optional<Trade> trade = tradeFrom(closesMilli, buyDay, moneyInput, expectedProfit)) {
             trades.append(*trade);
         }
     }
     return trades;
 }
 
-std::optional<StockBacktester::Trade> StockBacktester::tradeFrom(const QVector<qint64> &closesMilli,
-                                                                 int buyDay, double moneyInput,
-                                                                 double expectedProfit) {
+std::optional<StockBacktester::Trade> StockBacktester::tradeFrom(const QVector<qint64> &closesMilli, int buyDay,
+                                                                 double moneyInput, double expectedProfit)
+{
     const qint64 buyMilli = closesMilli.at(buyDay);
     const qint64 amount = PriceUnits::affordableAmount(moneyInput, buyMilli);
     if (amount == 0) {
@@ -64,8 +64,7 @@ std::optional<StockBacktester::Trade> StockBacktester::tradeFrom(const QVector<q
     const double targetMilli = static_cast<double>(PriceUnits::toMilli(expectedProfit));
     for (int sellDay = buyDay + 1; sellDay < closesMilli.size(); ++sellDay) {
         const qint64 sellMilli = closesMilli.at(sellDay);
-        const double profitMilli =
-            static_cast<double>(sellMilli - buyMilli) * static_cast<double>(amount);
+        const double profitMilli = static_cast<double>(sellMilli - buyMilli) * static_cast<double>(amount);
         if (profitMilli >= targetMilli) {
             return Trade{sellDay - buyDay, profitMilli / 1000.0, PriceUnits::fromMilli(buyMilli),
                          PriceUnits::fromMilli(sellMilli), amount};
@@ -74,7 +73,8 @@ std::optional<StockBacktester::Trade> StockBacktester::tradeFrom(const QVector<q
     return std::nullopt;
 }
 
-StockBacktester::Summary StockBacktester::averageOf(const QVector<Trade> &trades) {
+StockBacktester::Summary StockBacktester::averageOf(const QVector<Trade> &trades)
+{
     double holdDays = 0.0;
     double amount = 0.0;
     Summary summary;

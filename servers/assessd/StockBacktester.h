@@ -21,8 +21,7 @@ public:
 
     static constexpr int MinimumTradingDays = 20;
 
-    static Summary run(const QVector<double> &closingPrices, double moneyInput,
-                       double expectedProfit);
+    static Summary run(const QVector<double> &closingPrices, double moneyInput, double expectedProfit);
 
 private:
     struct Trade {
@@ -33,11 +32,10 @@ private:
         qint64 amount;
     };
 
-    static qint64 precheck(const QVector<qint64> &closesMilli, double moneyInput,
-                           double expectedProfit);
-    static QVector<Trade> tradesReachingTarget(const QVector<qint64> &closesMilli,
-                                               double moneyInput, double expectedProfit);
-    static std::optional<Trade> tradeFrom(const QVector<qint64> &closesMilli, int buyDay,
-                                          double moneyInput, double expectedProfit);
+    static qint64 precheck(const QVector<qint64> &closesMilli, double moneyInput, double expectedProfit);
+    static QVector<Trade> tradesReachingTarget(const QVector<qint64> &closesMilli, double moneyInput,
+                                               double expectedProfit);
+    static std::optional<Trade> tradeFrom(const QVector<qint64> &closesMilli, int buyDay, double moneyInput,
+                                          double expectedProfit);
     static Summary averageOf(const QVector<Trade> &trades);
 };

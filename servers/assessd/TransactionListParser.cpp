@@ -8,12 +8,11 @@
 
 #include <cmath>
 
-std::optional<TransactionListParser::TransactionList>
-TransactionListParser::parse(const QString &json) {
+std::optional<TransactionListParser::TransactionList> TransactionListParser::parse(const QString &json)
+{
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
     const QJsonValue list = document.object().value(QStringLiteral("transactionList"));
-    const std::optional<qint64> targetProfit =
-        wholeNumberFrom(document.object().value(QStringLiteral("targetProfit")));
+    const std::optional<qint64> targetProfit = wholeNumberFrom(document.object().value(QStringLiteral("targetProfit")));
     if (!list.isArray() || !targetProfit) {
         return std::nullopt;
     }
@@ -29,21 +28,20 @@ TransactionListParser::parse(const QString &json) {
     return result;
 }
 
-std::optional<PositionCalculator::Transaction>
-TransactionListParser::transactionFrom(const QJsonValue &value) {
+std::optional<PositionCalculator::Transaction> TransactionListParser::transactionFrom(const QJsonValue &value)
+{
     const QJsonObject object = value.toObject();
-    const std::optional<PositionCalculator::Side> side =
-        sideFrom(object.value(QStringLiteral("type")));
+    const std::optional<PositionCalculator::Side> side = sideFrom(object.value(QStringLiteral("type")));
     const QJsonValue price = object.value(QStringLiteral("price"));
     const std::optional<qint64> amount = wholeNumberFrom(object.value(QStringLiteral("amount")));
-    if (!side || !price.isDouble() || !PriceUnits::isPrice(price.toDouble()) || !amount ||
-        *amount == 0) {
+    if (!side || !price.isDouble() || !PriceUnits::isPrice(price.toDouble()) || !amount || *amount == 0) {
         return std::nullopt;
     }
     return PositionCalculator::Transaction{*side, price.toDouble(), *amount};
 }
 
-std::optional<PositionCalculator::Side> TransactionListParser::sideFrom(const QJsonValue &value) {
+std::optional<PositionCalculator::Side> TransactionListParser::sideFrom(const QJsonValue &value)
+{
     const QString type = value.toString();
     if (type == QLatin1String("buy")) {
         return PositionCalculator::Side::Buy;
@@ -54,7 +52,8 @@ std::optional<PositionCalculator::Side> TransactionListParser::sideFrom(const QJ
     return std::nullopt;
 }
 
-std::optional<qint64> TransactionListParser::wholeNumberFrom(const QJsonValue &value) {
+std::optional<qint64> TransactionListParser::wholeNumberFrom(const QJsonValue &value)
+{
     const double number = value.toDouble(-1.0);
     if (!value.isDouble() || !PriceUnits::isQuantity(number) || std::floor(number) != number) {
         return std::nullopt;

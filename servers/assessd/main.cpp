@@ -6,14 +6,14 @@
 
 #include <cstdio>
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ombrel-assessd"));
 
     ServerOptions options;
     if (!options.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "%s\n\n%s", qPrintable(options.errorText()),
-                     qPrintable(options.helpText()));
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(options.errorText()), qPrintable(options.helpText()));
         return 2;
     }
     if (options.helpRequested()) {

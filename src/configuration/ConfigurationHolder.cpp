@@ -73,8 +73,7 @@ void ConfigurationHolder::loadSettingYamlLogicControl()
         config.setWebSocketDebug(root["webSocketDebug"].as<bool>());
         Loader::readTextKey(root, "controllerIp", [&](const QString &v) { config.setControllerIp(v); });
         if (root["subSystemProcessLocation"].IsDefined()) {
-            config.setCameraProcessLocation(
-                Loader::readStdText(root["subSystemProcessLocation"]["camera"]));
+            config.setCameraProcessLocation(Loader::readStdText(root["subSystemProcessLocation"]["camera"]));
         }
         Loader::readTextKey(root, "statisticsLogUrl", [&](const QString &v) { config.setStatisticsLogUrl(v); });
         Loader::readTextKey(root, "translateUrl", [&](const QString &v) { config.setTranslateUrl(v); });
@@ -126,7 +125,8 @@ void ConfigurationHolder::loadSettingYamlCamera()
         config.setServerFaceDetectUrl(QString());
         Loader::readTextKey(root, "serverFaceDetectUrl", [&](const QString &v) { config.setServerFaceDetectUrl(v); });
         config.setTarnsFaceRecognizeUrl(QString());
-        Loader::readTextKey(root, "tarnsFaceRecognizeUrl", [&](const QString &v) { config.setTarnsFaceRecognizeUrl(v); });
+        Loader::readTextKey(root, "tarnsFaceRecognizeUrl",
+                            [&](const QString &v) { config.setTarnsFaceRecognizeUrl(v); });
         Loader::readBoolKey(root, "autoStartFaceDetect", [&](bool v) { config.setAutoStartFaceDetect(v); });
     } catch (const YAML::Exception &failure) {
         m_logger.warn(OMBREL_SITE, QStringLiteral(", configuration file problem: ") + describe(failure));

@@ -14,8 +14,7 @@ public:
     QString speechSdkLibraryDirectory() const { return m_speechSdkLibraryDirectory; }
 
 private:
-    QString m_speechSdkLibraryDirectory =
-        QStringLiteral("/root/Temp/Linux_iat1166_tts_online1166_3f7d21b9/libs/x64/");
+    QString m_speechSdkLibraryDirectory = QStringLiteral("/root/Temp/Linux_iat1166_tts_online1166_3f7d21b9/libs/x64/");
 };
 
 } // namespace com::orvanta::vantix

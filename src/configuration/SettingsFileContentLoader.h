@@ -31,8 +31,7 @@ public:
 
     // A key that is absent keeps the member's current value; a present one is converted and
     // handed to store at once.
-    static void readTextKey(const YAML::Node &root, const char *key,
-                            const std::function<void(const QString &)> &store);
+    static void readTextKey(const YAML::Node &root, const char *key, const std::function<void(const QString &)> &store);
     static void readIntKey(const YAML::Node &root, const char *key, const std::function<void(int)> &store);
     static void readBoolKey(const YAML::Node &root, const char *key, const std::function<void(bool)> &store);
 };

@@ -38,7 +38,8 @@ LogFileManager::LogFileManager(QObject *parent)
     , m_sendTimer(new QTimer(this))
     , m_logSocket(new QWebSocket(QString(), QWebSocketProtocol::Version13, this))
     , m_configuration(new LogSubSystemConfigurationHolder(this))
-    , m_version(new Version(this)) {
+    , m_version(new Version(this))
+{
     m_reconnectTimer.setSingleShot(true);
     m_reconnectTimer.setInterval(reconnectInterval);
     makeConnections();
@@ -51,22 +52,24 @@ LogFileManager::LogFileManager(QObject *parent)
 
 LogFileManager::~LogFileManager() = default;
 
-void LogFileManager::makeConnections() {
+void LogFileManager::makeConnections()
+{
     connect(m_logSocket, &QWebSocket::stateChanged, m_sendTimer, qOverload<>(&QTimer::start));
     connect(m_sendTimer, &QTimer::timeout, this, &LogFileManager::sendNextLogMessage);
     connect(m_logSocket, &QWebSocket::disconnected, &m_reconnectTimer, qOverload<>(&QTimer::start));
     connect(&m_reconnectTimer, &QTimer::timeout, this, &LogFileManager::connectToLogServer);
 }
 
-void LogFileManager::startLogging() {
+void LogFileManager::startLogging()
+{
     QLoggingCategory::setFilterRules(QStringLiteral("js.debug=true\njs.info=true"));
-    const QString startMessage =
-        tr("Start running, %1").arg(QDateTime::currentDateTime().toString(Qt::TextDate));
+    const QString startMessage = tr("Start running, %1").arg(QDateTime::currentDateTime().toString(Qt::TextDate));
     setupRootLogger(startMessage);
     m_logger.info(OMBREL_SITE, QStringLiteral(", version: %1").arg(m_version->versionName()));
 }
 
-void LogFileManager::setupRootLogger(const QString &message) {
+void LogFileManager::setupRootLogger(const QString &message)
+{
     qDebug() << __LINE__ << __FILE__ << __func__ << ", here.";
     const log4cxx::LoggerPtr rootLogger = log4cxx::Logger::getRootLogger();
     rootLogger->setLevel(log4cxx::Level::toLevel(m_logLevel.toUpper().toStdString()));
@@ -83,78 +86,80 @@ void LogFileManager::setupRootLogger(const QString &message) {
     }
 }
 
-log4cxx::LayoutPtr LogFileManager::makeLayout() const {
+log4cxx::LayoutPtr LogFileManager::makeLayout() const
+{
     auto layout = std::make_shared<log4cxx::PatternLayout>(ttccPattern);
     log4cxx::helpers::Pool pool;
     layout->activateOptions(pool);
     return layout;
 }
 
-void LogFileManager::addConsoleAppender(const log4cxx::LoggerPtr &rootLogger,
-                                        const log4cxx::LayoutPtr &layout) {
-    auto appender = std::make_shared<log4cxx::ConsoleAppender>(
-        layout, log4cxx::ConsoleAppender::getSystemOut());
+void LogFileManager::addConsoleAppender(const log4cxx::LoggerPtr &rootLogger, const log4cxx::LayoutPtr &layout)
+{
+    auto appender = std::make_shared<log4cxx::ConsoleAppender>(layout, log4cxx::ConsoleAppender::getSystemOut());
     appender->setName(consoleAppenderName);
     log4cxx::helpers::Pool pool;
     appender->activateOptions(pool);
     rootLogger->addAppender(appender);
 }
 
-void LogFileManager::addFileAppender(const log4cxx::LoggerPtr &rootLogger,
-                                     const log4cxx::LayoutPtr &layout) {
+void LogFileManager::addFileAppender(const log4cxx::LoggerPtr &rootLogger, const log4cxx::LayoutPtr &layout)
+{
     m_logDirectory.setPath(QStandardPaths::writableLocation(QStandardPaths::HomeLocation) +
                            QStringLiteral("/.ombrel/log"));
     if (!m_logFileEnabled) {
         return;
     }
     m_logDirectory.mkpath(QStringLiteral("."));
-    qDebug() << __LINE__ << __FILE__ << __func__
-             << ", here. Log path:" << m_logDirectory.absolutePath();
+    qDebug() << __LINE__ << __FILE__ << __func__ << ", here. Log path:" << m_logDirectory.absolutePath();
     m_logFilePath = m_logDirectory.absolutePath() + fileName();
     // An unwritable path is reported by the appender's error handler; the other outputs go on.
-    m_fileAppender =
-        std::make_shared<log4cxx::FileAppender>(layout, m_logFilePath.toStdString(), true);
+    m_fileAppender = std::make_shared<log4cxx::FileAppender>(layout, m_logFilePath.toStdString(), true);
     m_fileAppender->setName(fileAppenderName);
     rootLogger->addAppender(m_fileAppender);
 }
 
-QString LogFileManager::fileName() const {
-    const QString setUpTime =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd.hh.mm.ss.zzz"));
+QString LogFileManager::fileName() const
+{
+    const QString setUpTime = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd.hh.mm.ss.zzz"));
     return QStringLiteral("/%2.%1.log").arg(setUpTime, QCoreApplication::applicationName());
 }
 
-void LogFileManager::addSignalAppender(const log4cxx::LoggerPtr &rootLogger,
-                                       const log4cxx::LayoutPtr &layout) {
+void LogFileManager::addSignalAppender(const log4cxx::LoggerPtr &rootLogger, const log4cxx::LayoutPtr &layout)
+{
     m_signalAppender = std::make_shared<log4cxx::SignalAppender>(layout);
     m_signalAppender->setName(signalAppenderName);
     log4cxx::helpers::Pool pool;
     m_signalAppender->activateOptions(pool);
     rootLogger->addAppender(m_signalAppender);
-    connect(m_signalAppender->notifier(), &LogLineNotifier::appended, this,
-            &LogFileManager::enqueueLogMessage);
+    connect(m_signalAppender->notifier(), &LogLineNotifier::appended, this, &LogFileManager::enqueueLogMessage);
 }
 
-void LogFileManager::shutdownLogging() {
+void LogFileManager::shutdownLogging()
+{
     QtMessageRouter::uninstall();
     log4cxx::Logger::getRootLogger()->removeAllAppenders();
     log4cxx::LogManager::shutdown();
 }
 
-QString LogFileManager::logFilePath() const {
+QString LogFileManager::logFilePath() const
+{
     return m_logFilePath;
 }
 
-bool LogFileManager::isSending() const {
+bool LogFileManager::isSending() const
+{
     return m_sendTimer->isActive();
 }
 
-void LogFileManager::setPendingLimit(int limit) {
+void LogFileManager::setPendingLimit(int limit)
+{
     m_pendingLimit = qMax(0, limit);
     dropOldestBeyondLimits();
 }
 
-void LogFileManager::connectToLogServer() {
+void LogFileManager::connectToLogServer()
+{
     // Built from parts so that an IPv6 address gets its brackets.
     QUrl url;
     url.setScheme(QStringLiteral("ws"));
@@ -163,22 +168,24 @@ void LogFileManager::connectToLogServer() {
     m_logSocket->open(url);
 }
 
-void LogFileManager::enqueueLogMessage(const QString &text) {
+void LogFileManager::enqueueLogMessage(const QString &text)
+{
     m_pendingLogMessages.enqueue(text);
     m_pendingCharacters += text.size();
     dropOldestBeyondLimits();
     m_sendTimer->start();
 }
 
-void LogFileManager::dropOldestBeyondLimits() {
-    while (m_pendingLogMessages.size() > m_pendingLimit ||
-           m_pendingCharacters > pendingCharacterLimit) {
+void LogFileManager::dropOldestBeyondLimits()
+{
+    while (m_pendingLogMessages.size() > m_pendingLimit || m_pendingCharacters > pendingCharacterLimit) {
         m_pendingCharacters -= m_pendingLogMessages.dequeue().size();
         ++m_droppedLogMessages;
     }
 }
 
-void LogFileManager::sendNextLogMessage() {
+void LogFileManager::sendNextLogMessage()
+{
     // The timer runs only while there is something to send to a connected server, so an
     // idle connection costs nothing.
     if (m_logSocket->state() != QAbstractSocket::ConnectedState) {
@@ -197,13 +204,13 @@ void LogFileManager::sendNextLogMessage() {
     m_logSocket->sendTextMessage(text);
 }
 
-bool LogFileManager::sendDropNotice() {
+bool LogFileManager::sendDropNotice()
+{
     if (m_droppedLogMessages == 0) {
         return false;
     }
     m_logSocket->sendTextMessage(
-        tr("%1 log lines were dropped while the log server was unreachable.")
-            .arg(m_droppedLogMessages));
+        tr("%1 log lines were dropped while the log server was unreachable.").arg(m_droppedLogMessages));
     m_droppedLogMessages = 0;
     return true;
 }

@@ -1,8 +1,11 @@
 #include "LogLineNotifier.h"
 
 LogLineNotifier::LogLineNotifier(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{
+}
 
-void LogLineNotifier::notify(const QString &line) {
+void LogLineNotifier::notify(const QString &line)
+{
     emit appended(line);
 }

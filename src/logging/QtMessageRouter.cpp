@@ -18,7 +18,8 @@ bool installed = false;
 // log machinery itself cannot loop back into it.
 thread_local bool routing = false;
 
-log4cxx::LevelPtr levelOf(QtMsgType type) {
+log4cxx::LevelPtr levelOf(QtMsgType type)
+{
     switch (type) {
     case QtDebugMsg:
         return log4cxx::Level::getDebug();
@@ -34,7 +35,8 @@ log4cxx::LevelPtr levelOf(QtMsgType type) {
     return log4cxx::Level::getFatal();
 }
 
-std::string loggerNameOf(const QMessageLogContext &context) {
+std::string loggerNameOf(const QMessageLogContext &context)
+{
     if (!context.category || std::strcmp(context.category, "default") == 0) {
         return "qt";
     }
@@ -43,7 +45,8 @@ std::string loggerNameOf(const QMessageLogContext &context) {
 
 } // namespace
 
-void QtMessageRouter::install() {
+void QtMessageRouter::install()
+{
     if (installed) {
         return;
     }
@@ -51,7 +54,8 @@ void QtMessageRouter::install() {
     installed = true;
 }
 
-void QtMessageRouter::uninstall() {
+void QtMessageRouter::uninstall()
+{
     if (!installed) {
         return;
     }
@@ -60,8 +64,8 @@ void QtMessageRouter::uninstall() {
     installed = false;
 }
 
-void QtMessageRouter::route(QtMsgType type, const QMessageLogContext &context,
-                            const QString &message) {
+void QtMessageRouter::route(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
     if (routing) {
         writeToStandardError(type, context, message);
     } else {
@@ -74,8 +78,8 @@ void QtMessageRouter::route(QtMsgType type, const QMessageLogContext &context,
     }
 }
 
-void QtMessageRouter::writeToLog(QtMsgType type, const QMessageLogContext &context,
-                                 const QString &message) {
+void QtMessageRouter::writeToLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
     const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger(loggerNameOf(context));
     const log4cxx::LevelPtr level = levelOf(type);
     if (logger->isEnabledFor(level)) {
@@ -84,14 +88,15 @@ void QtMessageRouter::writeToLog(QtMsgType type, const QMessageLogContext &conte
     }
 }
 
-void QtMessageRouter::writeToStandardError(QtMsgType type, const QMessageLogContext &context,
-                                           const QString &message) {
+void QtMessageRouter::writeToStandardError(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
     const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
     std::fprintf(stderr, "%s\n", line.constData());
     std::fflush(stderr);
 }
 
-void QtMessageRouter::flushAndExit() {
+void QtMessageRouter::flushAndExit()
+{
     // Shutting the repository down closes every appender, which writes out what they hold.
     log4cxx::LogManager::shutdown();
     // A plain failure status rather than abort(): the cause is in the log, a core dump adds

@@ -17,9 +17,7 @@ public:
     static void route(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
 private:
-    static void writeToLog(QtMsgType type, const QMessageLogContext &context,
-                           const QString &message);
-    static void writeToStandardError(QtMsgType type, const QMessageLogContext &context,
-                                     const QString &message);
+    static void writeToLog(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    static void writeToStandardError(QtMsgType type, const QMessageLogContext &context, const QString &message);
     static void flushAndExit();
 };

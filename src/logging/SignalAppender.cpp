@@ -11,28 +11,35 @@ namespace log4cxx {
 IMPLEMENT_LOG4CXX_OBJECT(SignalAppender)
 
 SignalAppender::SignalAppender()
-    : m_notifier(std::make_unique<LogLineNotifier>()) {}
+    : m_notifier(std::make_unique<LogLineNotifier>())
+{
+}
 
 SignalAppender::SignalAppender(const LayoutPtr &layout)
-    : SignalAppender() {
+    : SignalAppender()
+{
     setLayout(layout);
 }
 
 SignalAppender::~SignalAppender() = default;
 
-LogLineNotifier *SignalAppender::notifier() const {
+LogLineNotifier *SignalAppender::notifier() const
+{
     return m_notifier.get();
 }
 
-void SignalAppender::close() {
+void SignalAppender::close()
+{
     // Nothing to release: the notifier goes with the appender.
 }
 
-bool SignalAppender::requiresLayout() const {
+bool SignalAppender::requiresLayout() const
+{
     return true;
 }
 
-void SignalAppender::append(const spi::LoggingEventPtr &event, helpers::Pool &pool) {
+void SignalAppender::append(const spi::LoggingEventPtr &event, helpers::Pool &pool)
+{
     const LayoutPtr layout = getLayout();
     if (!layout) {
         return;

@@ -19,8 +19,7 @@ ErrorCodeTranslator::ErrorCodeTranslator(QObject *parent)
     }
     m_errorMessages.insert(ErrorCodeContainer::RequestNotSent,
                            tr("Request could not be sent to the assess-stock server"));
-    m_errorMessages.insert(ErrorCodeContainer::SpeechSdkAppIdWrong,
-                           tr("Xunfei recognize sdk appid is not right"));
+    m_errorMessages.insert(ErrorCodeContainer::SpeechSdkAppIdWrong, tr("Xunfei recognize sdk appid is not right"));
     m_errorMessages.insert(ErrorCodeContainer::AvatarResourcesMissing,
                            tr("Vocalith resources directory does not exist"));
 

@@ -111,8 +111,8 @@ void HoarLogic::startServiceManager()
 void HoarLogic::startWebSocketServer()
 {
     m_server = new QWebSocketServer(QStringLiteral("Ombrel WebSocket Server"), QWebSocketServer::NonSecureMode, this);
-    const QHostAddress address = m_webSocketDebug ? QHostAddress(QHostAddress::AnyIPv4)
-                                                  : QHostAddress(QHostAddress::LocalHost);
+    const QHostAddress address =
+        m_webSocketDebug ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(QHostAddress::LocalHost);
     if (!m_server->listen(address, ProgramProfile::current().bridgePort)) {
         qFatal("Failed to open web socket server.");
     }
@@ -173,10 +173,11 @@ void HoarLogic::connectResultRoutes()
             &WebChannelEntryPoint::calculateFixEffectResponseEvent);
     connect(communicator, &Communicator::shouldReportRandomStockCodeResponse, entry,
             &WebChannelEntryPoint::randomStockCodeResponseEvent);
-    connect(communicator, &Communicator::shouldReportErrorCode, entry, [entry](qint64 errorCode, const QString &message) {
-        // The page receives the code's low 32 bits.
-        Q_EMIT entry->errorOccurredEvent(static_cast<int>(static_cast<quint32>(errorCode)), message);
-    });
+    connect(communicator, &Communicator::shouldReportErrorCode, entry,
+            [entry](qint64 errorCode, const QString &message) {
+                // The page receives the code's low 32 bits.
+                Q_EMIT entry->errorOccurredEvent(static_cast<int>(static_cast<quint32>(errorCode)), message);
+            });
 #ifdef OMBREL_QUILLET
     connect(m_faceMasker, &FaceMasker::maskedPictureReady, entry, &WebChannelEntryPoint::md5ResultEvent);
     connect(m_faceMasker, &FaceMasker::shouldReportErrorCode, this, &HoarLogic::shouldReportErrorCode);

@@ -18,16 +18,15 @@ void WebSocketServiceManager::listen(const QList<quint16> &ports)
 
 bool WebSocketServiceManager::listen(quint16 port)
 {
-    auto *server = new QWebSocketServer(QStringLiteral("Ombrel WebSocket Server"),
-                                        QWebSocketServer::NonSecureMode, this);
+    auto *server =
+        new QWebSocketServer(QStringLiteral("Ombrel WebSocket Server"), QWebSocketServer::NonSecureMode, this);
     if (!server->listen(QHostAddress::Any, port)) {
         qWarning().noquote() << "Service port" << port << "is not open:" << server->errorString();
         delete server;
         return false;
     }
     m_openConnections.insert(server, 0);
-    connect(server, &QWebSocketServer::newConnection, this,
-            [this, server] { acceptPendingConnections(server); });
+    connect(server, &QWebSocketServer::newConnection, this, [this, server] { acceptPendingConnections(server); });
     return true;
 }
 

@@ -17,8 +17,8 @@ namespace {
 bool loadTranslation(QTranslator &translator, const QLocale &locale, bool &installed)
 {
     // The translation is Chinese: other users keep the pages' English texts.
-    const bool loaded = locale.language() == QLocale::Chinese
-                        && translator.load(QStringLiteral(":/AptF"), QString(), QString(), QString());
+    const bool loaded = locale.language() == QLocale::Chinese &&
+                        translator.load(QStringLiteral(":/AptF"), QString(), QString(), QString());
     // Installed even when loading failed: the program then runs untranslated.
     installed = QCoreApplication::installTranslator(&translator);
     return loaded;
@@ -34,9 +34,9 @@ int runProgram(int argc, char *argv[], const ProgramProfile &profile)
     const QLocale locale = QLocale::system();
     bool installed = false;
     const bool loaded = loadTranslation(translator, locale, installed);
-    qDebug().noquote() << __FILE__ << __LINE__ << "main" << ", translation install result: " << installed
-                       << ", start: " << QObject::tr("Start") << ", locale name: " << locale.name()
-                       << ", load result: " << loaded;
+    qDebug().noquote() << __FILE__ << __LINE__ << "main"
+                       << ", translation install result: " << installed << ", start: " << QObject::tr("Start")
+                       << ", locale name: " << locale.name() << ", load result: " << loaded;
 
     ApplicationNameManager applicationNameManager;
     LogFileManager logFileManager;

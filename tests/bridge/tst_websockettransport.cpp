@@ -1,6 +1,6 @@
+#include "Wait.h"
 #include "WebSocketClientWrapper.h"
 #include "WebSocketTransport.h"
-#include "Wait.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,7 +30,8 @@ private Q_SLOTS:
                 [this](WebSocketTransport *transport) { m_transport = transport; });
 
         m_client = std::make_unique<QWebSocket>();
-        connect(m_client.get(), &QWebSocket::textMessageReceived, this, [this](const QString &frame) { m_frames << frame; });
+        connect(m_client.get(), &QWebSocket::textMessageReceived, this,
+                [this](const QString &frame) { m_frames << frame; });
         m_client->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server->serverPort())));
         QVERIFY(waitUntil([this] { return m_transport && m_client->state() == QAbstractSocket::ConnectedState; }));
         m_frames.clear();
@@ -48,10 +49,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("frame");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("array") << "[1,2]" << "^Received JSON message that is not an object: \\[1,2\\]$";
-        QTest::newRow("number") << "42" << "^Failed to parse text message as JSON object: 42 Error is: .+";
-        QTest::newRow("not json") << "hello" << "^Failed to parse text message as JSON object: hello Error is: .+";
-        QTest::newRow("truncated") << "{\"type\":" << "^Failed to parse text message as JSON object: .+ Error is: .+";
+        QTest::newRow("array") << "[1,2]"
+                               << "^Received JSON message that is not an object: \\[1,2\\]$";
+        QTest::newRow("number") << "42"
+                                << "^Failed to parse text message as JSON object: 42 Error is: .+";
+        QTest::newRow("not json") << "hello"
+                                  << "^Failed to parse text message as JSON object: hello Error is: .+";
+        QTest::newRow("truncated") << "{\"type\":"
+                                   << "^Failed to parse text message as JSON object: .+ Error is: .+";
     }
 
     void malformedFramesAreDroppedWithAWarning()

@@ -21,30 +21,98 @@ namespace {
 QVariant settingValue(const ConfigurationHolder &holder, const QString &name)
 {
     static const QHash<QString, std::function<QVariant(const ConfigurationHolder &)>> readers = {
-        {"aiEngineUrlWithMacro", [](auto &h) { return h.logicControl().aiEngineUrlWithMacro(); }},
-        {"webSocketDebug", [](auto &h) { return h.webSocketDebug(); }},
-        {"controllerIp", [](auto &h) { return h.logicControl().controllerIp(); }},
+        {"aiEngineUrlWithMacro",
+         [](auto &h) {
+             return h.logicControl().aiEngineUrlWithMacro();
+         }},
+        {"webSocketDebug",
+         [](auto &h) {
+             return h.webSocketDebug();
+         }},
+        {"controllerIp",
+         [](auto &h) {
+             return h.logicControl().controllerIp();
+         }},
         {"cameraProcessLocation",
-         [](auto &h) { return QString::fromStdString(h.logicControl().cameraProcessLocation()); }},
-        {"statisticsLogUrl", [](auto &h) { return h.logicControl().statisticsLogUrl(); }},
-        {"translateUrl", [](auto &h) { return h.logicControl().translateUrl(); }},
-        {"logLevel", [](auto &h) { return h.log().logLevel(); }},
-        {"logServerIp", [](auto &h) { return h.log().logServerIp(); }},
-        {"logFileEnabled", [](auto &h) { return h.log().logFileEnabled(); }},
-        {"assessStockServerIp", [](auto &h) { return h.assessStockServerIp(); }},
-        {"rabbitmqPassWord", [](auto &h) { return h.rpc().rabbitmqPassWord(); }},
-        {"rabbitmqUserName", [](auto &h) { return h.rpc().rabbitmqUserName(); }},
-        {"rabbitmqServerPort", [](auto &h) { return h.rpc().rabbitmqServerPort(); }},
-        {"rabbitmqVirtualHost", [](auto &h) { return h.rpc().rabbitmqVirtualHost(); }},
-        {"protocol", [](auto &h) { return h.protocol(); }},
-        {"logicControlIp", [](auto &h) { return h.camera()->logicControlIp(); }},
-        {"cameraId", [](auto &h) { return h.camera()->cameraId(); }},
-        {"faceDetectFrequency", [](auto &h) { return h.faceDetectFrequency(); }},
-        {"faceDetector", [](auto &h) { return h.camera()->faceDetector(); }},
-        {"useOpenCv", [](auto &h) { return h.camera()->useOpenCv(); }},
-        {"serverFaceDetectUrl", [](auto &h) { return h.serverFaceDetectUrl(); }},
-        {"tarnsFaceRecognizeUrl", [](auto &h) { return h.camera()->tarnsFaceRecognizeUrl(); }},
-        {"autoStartFaceDetect", [](auto &h) { return h.camera()->autoStartFaceDetect(); }},
+         [](auto &h) {
+             return QString::fromStdString(h.logicControl().cameraProcessLocation());
+         }},
+        {"statisticsLogUrl",
+         [](auto &h) {
+             return h.logicControl().statisticsLogUrl();
+         }},
+        {"translateUrl",
+         [](auto &h) {
+             return h.logicControl().translateUrl();
+         }},
+        {"logLevel",
+         [](auto &h) {
+             return h.log().logLevel();
+         }},
+        {"logServerIp",
+         [](auto &h) {
+             return h.log().logServerIp();
+         }},
+        {"logFileEnabled",
+         [](auto &h) {
+             return h.log().logFileEnabled();
+         }},
+        {"assessStockServerIp",
+         [](auto &h) {
+             return h.assessStockServerIp();
+         }},
+        {"rabbitmqPassWord",
+         [](auto &h) {
+             return h.rpc().rabbitmqPassWord();
+         }},
+        {"rabbitmqUserName",
+         [](auto &h) {
+             return h.rpc().rabbitmqUserName();
+         }},
+        {"rabbitmqServerPort",
+         [](auto &h) {
+             return h.rpc().rabbitmqServerPort();
+         }},
+        {"rabbitmqVirtualHost",
+         [](auto &h) {
+             return h.rpc().rabbitmqVirtualHost();
+         }},
+        {"protocol",
+         [](auto &h) {
+             return h.protocol();
+         }},
+        {"logicControlIp",
+         [](auto &h) {
+             return h.camera()->logicControlIp();
+         }},
+        {"cameraId",
+         [](auto &h) {
+             return h.camera()->cameraId();
+         }},
+        {"faceDetectFrequency",
+         [](auto &h) {
+             return h.faceDetectFrequency();
+         }},
+        {"faceDetector",
+         [](auto &h) {
+             return h.camera()->faceDetector();
+         }},
+        {"useOpenCv",
+         [](auto &h) {
+             return h.camera()->useOpenCv();
+         }},
+        {"serverFaceDetectUrl",
+         [](auto &h) {
+             return h.serverFaceDetectUrl();
+         }},
+        {"tarnsFaceRecognizeUrl",
+         [](auto &h) {
+             return h.camera()->tarnsFaceRecognizeUrl();
+         }},
+        {"autoStartFaceDetect",
+         [](auto &h) {
+             return h.camera()->autoStartFaceDetect();
+         }},
     };
     return readers.value(name)(holder);
 }
@@ -112,8 +180,8 @@ private Q_SLOTS:
             << QByteArray("assessStockServerIp: 10.1.1.1\nrabbitmqPassWord: pw\nrabbitmqUserName: me\n"
                           "rabbitmqServerPort: abc\namqpVirtualHost: vh\nprotocol: udp\n")
             << Expectations{{"assessStockServerIp", "10.1.1.1"}, {"rabbitmqPassWord", "pw"},
-                            {"rabbitmqUserName", "me"}, {"rabbitmqServerPort", 5672},
-                            {"rabbitmqVirtualHost", "/"}, {"protocol", "amqp"}};
+                            {"rabbitmqUserName", "me"},          {"rabbitmqServerPort", 5672},
+                            {"rabbitmqVirtualHost", "/"},        {"protocol", "amqp"}};
         QTest::newRow("amqpPort wins over rabbitmqServerPort")
             << "rpcsubsystem.yml" << QByteArray("rabbitmqServerPort: 1000\namqpPort: 2000\n")
             << Expectations{{"rabbitmqServerPort", 2000}};
@@ -122,10 +190,10 @@ private Q_SLOTS:
         QTest::newRow("rabbitmqServerIp changes no address")
             << "rpcsubsystem.yml" << QByteArray("rabbitmqServerIp: 10.9.9.9\nprotocol: ws\n")
             << Expectations{{"assessStockServerIp", "127.0.0.1"}, {"protocol", "ws"}};
-        QTest::newRow("keys are case-sensitive") << "rpcsubsystem.yml" << QByteArray("Protocol: udp\nPROTOCOL: udp\n")
-                                                 << Expectations{{"protocol", "amqp"}};
-        QTest::newRow("a scalar document has no keys") << "rpcsubsystem.yml" << QByteArray("just text\n")
-                                                       << Expectations{{"protocol", "amqp"}};
+        QTest::newRow("keys are case-sensitive")
+            << "rpcsubsystem.yml" << QByteArray("Protocol: udp\nPROTOCOL: udp\n") << Expectations{{"protocol", "amqp"}};
+        QTest::newRow("a scalar document has no keys")
+            << "rpcsubsystem.yml" << QByteArray("just text\n") << Expectations{{"protocol", "amqp"}};
         QTest::newRow("logsubsystem with only logLevel")
             << "logsubsystem.yml" << QByteArray("logLevel: warn\n")
             << Expectations{{"logLevel", "warn"}, {"logServerIp", "127.0.0.1"}, {"logFileEnabled", false}};
@@ -133,23 +201,31 @@ private Q_SLOTS:
             << "logiccontrolsubsystem.yml"
             << QByteArray("aiEngineUrlWithMacro: http://127.0.0.1:9999/m\ncontrollerIp: 127.0.0.1\n"
                           "statisticsLogUrl: s\ntranslateUrl: t\nsubSystemProcessLocation:\n    camera: none\n")
-            << Expectations{{"aiEngineUrlWithMacro", "http://127.0.0.1:9999/m"}, {"webSocketDebug", false},
-                            {"controllerIp", "0.0.0.0"}, {"cameraProcessLocation", "local"},
-                            {"statisticsLogUrl", ""}, {"translateUrl", ""}};
+            << Expectations{{"aiEngineUrlWithMacro", "http://127.0.0.1:9999/m"},
+                            {"webSocketDebug", false},
+                            {"controllerIp", "0.0.0.0"},
+                            {"cameraProcessLocation", "local"},
+                            {"statisticsLogUrl", ""},
+                            {"translateUrl", ""}};
         QTest::newRow("logic control in full")
             << "logiccontrolsubsystem.yml"
             << QByteArray("webSocketDebug: Yes\ncontrollerIp: 127.0.0.2\nsubSystemProcessLocation:\n    camera: none\n"
                           "statisticsLogUrl: s\ntranslateUrl: t\n")
-            << Expectations{{"webSocketDebug", true}, {"controllerIp", "127.0.0.2"},
-                            {"cameraProcessLocation", "none"}, {"statisticsLogUrl", "s"}, {"translateUrl", "t"}};
+            << Expectations{{"webSocketDebug", true},
+                            {"controllerIp", "127.0.0.2"},
+                            {"cameraProcessLocation", "none"},
+                            {"statisticsLogUrl", "s"},
+                            {"translateUrl", "t"}};
         QTest::newRow("process location without camera entry ends the file")
             << "logiccontrolsubsystem.yml"
             << QByteArray("webSocketDebug: on\nsubSystemProcessLocation:\n    printer: remote\ntranslateUrl: t\n")
             << Expectations{{"webSocketDebug", true}, {"cameraProcessLocation", "local"}, {"translateUrl", ""}};
-        QTest::newRow("camera without detector names")
-            << "camerasubsystem.yml" << QByteArray("cameraId: 3\n")
-            << Expectations{{"cameraId", 3}, {"faceDetector", ""}, {"useOpenCv", false},
-                            {"serverFaceDetectUrl", ""}, {"tarnsFaceRecognizeUrl", ""}};
+        QTest::newRow("camera without detector names") << "camerasubsystem.yml" << QByteArray("cameraId: 3\n")
+                                                       << Expectations{{"cameraId", 3},
+                                                                       {"faceDetector", ""},
+                                                                       {"useOpenCv", false},
+                                                                       {"serverFaceDetectUrl", ""},
+                                                                       {"tarnsFaceRecognizeUrl", ""}};
         QTest::newRow("faceDetector wins over faceDetectMode")
             << "camerasubsystem.yml" << QByteArray("faceDetectMode: tarnServer\nfaceDetector: openCv\n")
             << Expectations{{"faceDetector", "openCv"}, {"useOpenCv", true}};
@@ -161,9 +237,12 @@ private Q_SLOTS:
             << QByteArray("logicControlIp: 127.0.0.3\ncameraId: 2\nfaceDetectFrequency: 2.5\nfaceDetector: openCv\n"
                           "serverFaceDetectUrl: http://127.0.0.1:1/d\ntarnsFaceRecognizeUrl: http://127.0.0.1:2/r\n"
                           "autoStartFaceDetect: OFF\n")
-            << Expectations{{"logicControlIp", "127.0.0.3"}, {"cameraId", 2}, {"faceDetectFrequency", 2.5f},
+            << Expectations{{"logicControlIp", "127.0.0.3"},
+                            {"cameraId", 2},
+                            {"faceDetectFrequency", 2.5f},
                             {"serverFaceDetectUrl", "http://127.0.0.1:1/d"},
-                            {"tarnsFaceRecognizeUrl", "http://127.0.0.1:2/r"}, {"autoStartFaceDetect", false}};
+                            {"tarnsFaceRecognizeUrl", "http://127.0.0.1:2/r"},
+                            {"autoStartFaceDetect", false}};
     }
 
     void settingsFile()

@@ -65,8 +65,8 @@ QByteArray response(const QVariantMap &members)
     return QCborMap::fromVariantMap(members).toCborValue().toCbor();
 }
 
-const QString transactionList = QStringLiteral(
-    "{\"transactionList\":[{\"type\":\"buy\",\"price\":10.5,\"amount\":1000}], \"targetProfit\": 1838}");
+const QString transactionList =
+    QStringLiteral("{\"transactionList\":[{\"type\":\"buy\",\"price\":10.5,\"amount\":1000}], \"targetProfit\": 1838}");
 
 using Arguments = QVariantList;
 
@@ -93,35 +93,33 @@ private Q_SLOTS:
         const QString brantle = QStringLiteral(BRANTLE_EXECUTABLE);
         const QString quillet = QStringLiteral(QUILLET_EXECUTABLE);
 
-        const QByteArray assess =
-            request("StockAssessRequest",
-                    text("stockCode") + text("603183") + text("moneyInput") + float64(108615) +
-                        text("expectedProfit") + float64(1838),
-                    3);
+        const QByteArray assess = request("StockAssessRequest",
+                                          text("stockCode") + text("603183") + text("moneyInput") + float64(108615) +
+                                              text("expectedProfit") + float64(1838),
+                                          3);
         const QByteArray assessAnswer = response({{"function", "StockAssessResponse"},
                                                   {"averageHoldDateAmount", 12},
                                                   {"averageHoldProfit", 12.345},
                                                   {"averageBuyInPrice", 7.1289},
                                                   {"averageSellPrice", 8},
                                                   {"averageBuyAmount", 300.9}});
-        const QByteArray sell =
-            request("CalculateSellOutPrice", text("transactionList") + text(transactionList), 1);
+        const QByteArray sell = request("CalculateSellOutPrice", text("transactionList") + text(transactionList), 1);
         const QByteArray sellAnswer = response({{"function", "CalculateSellOutPriceResponse"},
                                                 {"quitFixPrice", 0.125},
                                                 {"quitSellPrice", -0.125},
                                                 {"fixPrice", 12},
                                                 {"sellPrice", 9.6667},
                                                 {"errorCode", 0}});
-        const QByteArray fix = request("CalculateFixEffect",
-                                       text("holdPrice") + float64(3.111f) + text("moneyInput") + integer(10000) +
-                                           text("holdAmount") + integer(24400) + text("fixLowPrice") +
-                                           float64(2.99f) + text("fixHighPrice") + float64(3.17f) +
-                                           text("expectedProfit") + integer(1838),
-                                       6);
-        const QByteArray fixAnswer = response(
-            {{"function", "CalculateFixEffectResponse"},
-             {"fixEffectList", QVariantList{QVariantMap{{"fixPrice", 2.99}, {"sellPrice", 3.16}},
-                                            QVariantMap{{"fixPrice", 3.0}, {"sellPrice", 3.165}}}}});
+        const QByteArray fix =
+            request("CalculateFixEffect",
+                    text("holdPrice") + float64(3.111f) + text("moneyInput") + integer(10000) + text("holdAmount") +
+                        integer(24400) + text("fixLowPrice") + float64(2.99f) + text("fixHighPrice") + float64(3.17f) +
+                        text("expectedProfit") + integer(1838),
+                    6);
+        const QByteArray fixAnswer =
+            response({{"function", "CalculateFixEffectResponse"},
+                      {"fixEffectList", QVariantList{QVariantMap{{"fixPrice", 2.99}, {"sellPrice", 3.16}},
+                                                     QVariantMap{{"fixPrice", 3.0}, {"sellPrice", 3.165}}}}});
         const QByteArray random = request("GenerateRandomStockCode", QByteArray(), 0);
         const QByteArray randomAnswer = response({{"function", "RandomStockCodeResponse"}, {"stockCode", "600000"}});
         // A 64-bit code whose low 32 bits are 95059 (0x17353).
@@ -144,17 +142,19 @@ private Q_SLOTS:
             QTest::newRow(tag + " fix effect") << brantle << protocol << "calculateFixEffect" << fixCall << udp << fix
                                                << fixAnswer << "calculateFixEffectResponseEvent" << fixEffect;
             QTest::newRow(tag + " random stock code always over udp")
-                << brantle << protocol << "generateRandomStockCode" << Arguments{} << true << random
-                << randomAnswer << "randomStockCodeResponseEvent" << Arguments{"600000"};
-            QTest::newRow(tag + " error code") << brantle << protocol << "assessOneStock" << assessCall << udp
-                                               << assess << errorAnswer << "errorOccurredEvent"
-                                               << Arguments{95059, "Stock code is invalid"};
+                << brantle << protocol << "generateRandomStockCode" << Arguments{} << true << random << randomAnswer
+                << "randomStockCodeResponseEvent" << Arguments{"600000"};
+            QTest::newRow(tag + " error code")
+                << brantle << protocol << "assessOneStock" << assessCall << udp << assess << errorAnswer
+                << "errorOccurredEvent" << Arguments{95059, "Stock code is invalid"};
         }
         QTest::newRow("quillet sell-out prices")
-            << quillet << "ws" << "calculateSellOutPrice" << Arguments{transactionList} << false << sell << sellAnswer
+            << quillet << "ws"
+            << "calculateSellOutPrice" << Arguments{transactionList} << false << sell << sellAnswer
             << "calculateSellOutPriceResponseEvent" << Arguments{0.13, -0.12, 12.0, 9.67};
-        QTest::newRow("quillet fix effect") << quillet << "ws" << "calculateFixEffect" << fixCall << false << fix
-                                            << fixAnswer << "calculateFixEffectResponseEvent" << fixEffect;
+        QTest::newRow("quillet fix effect") << quillet << "ws"
+                                            << "calculateFixEffect" << fixCall << false << fix << fixAnswer
+                                            << "calculateFixEffectResponseEvent" << fixEffect;
     }
 
     void requestAndAnswer()
@@ -175,7 +175,8 @@ private Q_SLOTS:
         QVERIFY(udpServer.bind());
 
         ProgramRunner program(executable);
-        program.writeSettings("rpcsubsystem.yml", "protocol: " + protocol.toUtf8() + "\nassessStockServerIp: 127.0.0.1\n");
+        program.writeSettings("rpcsubsystem.yml",
+                              "protocol: " + protocol.toUtf8() + "\nassessStockServerIp: 127.0.0.1\n");
         QVERIFY(program.start());
         const quint16 bridgePort = executable.endsWith("quillet") ? 1926 : 9502;
         QVERIFY(program.waitForListening(bridgePort));

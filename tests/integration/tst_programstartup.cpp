@@ -11,25 +11,59 @@
 namespace {
 
 // The page contract of each program, in declaration order.
-const QStringList quilletSignals = {
-    "md5ResultEvent", "shouldSavePhoto", "speechStartedEvent", "calculateSellOutPriceResponseEvent",
-    "calculateFixEffectResponseEvent", "assessOneStockResponseEvent", "webSocketDisconnectedEvent",
-    "randomStockCodeResponseEvent", "shouldAssessOneStock", "shouldWirteClipboard", "shouldCalculateSellOutPrice",
-    "shouldCalculateMd5", "shouldCalculateFixEffect", "shouldQuit", "qrCodeScanResultEvent", "errorOccurredEvent",
-    "macroFinishedEvent", "macroVoiceFinishedEvent", "voiceControlEvent", "touchKeepAliveEvent",
-    "applicationStateChangedEvent", "qrOcrHybridScanResultEvent", "translateResponseEvent", "sendText"};
-const QStringList quilletSlots = {"writeClipboard", "quit", "assessOneStock", "savePhoto",
+const QStringList quilletSignals = {"md5ResultEvent",
+                                    "shouldSavePhoto",
+                                    "speechStartedEvent",
+                                    "calculateSellOutPriceResponseEvent",
+                                    "calculateFixEffectResponseEvent",
+                                    "assessOneStockResponseEvent",
+                                    "webSocketDisconnectedEvent",
+                                    "randomStockCodeResponseEvent",
+                                    "shouldAssessOneStock",
+                                    "shouldWirteClipboard",
+                                    "shouldCalculateSellOutPrice",
+                                    "shouldCalculateMd5",
+                                    "shouldCalculateFixEffect",
+                                    "shouldQuit",
+                                    "qrCodeScanResultEvent",
+                                    "errorOccurredEvent",
+                                    "macroFinishedEvent",
+                                    "macroVoiceFinishedEvent",
+                                    "voiceControlEvent",
+                                    "touchKeepAliveEvent",
+                                    "applicationStateChangedEvent",
+                                    "qrOcrHybridScanResultEvent",
+                                    "translateResponseEvent",
+                                    "sendText"};
+const QStringList quilletSlots = {"writeClipboard",        "quit",         "assessOneStock",    "savePhoto",
                                   "calculateSellOutPrice", "calculateMd5", "calculateFixEffect"};
-const QStringList brantleSignals = {
-    "shouldSavePhoto", "speechStartedEvent", "calculateSellOutPriceResponseEvent", "calculateFixEffectResponseEvent",
-    "assessOneStockResponseEvent", "webSocketDisconnectedEvent", "randomStockCodeResponseEvent",
-    "shouldAssessOneStock", "shouldWirteClipboard", "shouldCalculateSellOutPrice", "shouldCalculateFixEffect",
-    "shouldGenerateRandomStockCode", "shouldQuit", "qrCodeScanResultEvent", "errorOccurredEvent",
-    "macroFinishedEvent", "macroVoiceFinishedEvent", "voiceControlEvent", "touchKeepAliveEvent",
-    "applicationStateChangedEvent", "qrOcrHybridScanResultEvent", "humanBodyDetectStatusEvent",
-    "translateResponseEvent", "sendText"};
-const QStringList brantleSlots = {"writeClipboard", "quit", "assessOneStock", "generateRandomStockCode",
-                                  "savePhoto", "calculateSellOutPrice", "calculateFixEffect"};
+const QStringList brantleSignals = {"shouldSavePhoto",
+                                    "speechStartedEvent",
+                                    "calculateSellOutPriceResponseEvent",
+                                    "calculateFixEffectResponseEvent",
+                                    "assessOneStockResponseEvent",
+                                    "webSocketDisconnectedEvent",
+                                    "randomStockCodeResponseEvent",
+                                    "shouldAssessOneStock",
+                                    "shouldWirteClipboard",
+                                    "shouldCalculateSellOutPrice",
+                                    "shouldCalculateFixEffect",
+                                    "shouldGenerateRandomStockCode",
+                                    "shouldQuit",
+                                    "qrCodeScanResultEvent",
+                                    "errorOccurredEvent",
+                                    "macroFinishedEvent",
+                                    "macroVoiceFinishedEvent",
+                                    "voiceControlEvent",
+                                    "touchKeepAliveEvent",
+                                    "applicationStateChangedEvent",
+                                    "qrOcrHybridScanResultEvent",
+                                    "humanBodyDetectStatusEvent",
+                                    "translateResponseEvent",
+                                    "sendText"};
+const QStringList brantleSlots = {"writeClipboard",          "quit",      "assessOneStock",
+                                  "generateRandomStockCode", "savePhoto", "calculateSellOutPrice",
+                                  "calculateFixEffect"};
 
 // What QObject itself contributes to every published object.
 const QStringList objectSignals = {"destroyed", "objectNameChanged"};

@@ -10,8 +10,8 @@
 
 CapturedLog::CapturedLog(const char *pattern, QObject *parent)
     : QObject(parent)
-    , m_appender(std::make_shared<log4cxx::SignalAppender>(
-          std::make_shared<log4cxx::PatternLayout>(pattern))) {
+    , m_appender(std::make_shared<log4cxx::SignalAppender>(std::make_shared<log4cxx::PatternLayout>(pattern)))
+{
     log4cxx::LogManager::resetConfiguration();
     const log4cxx::LoggerPtr root = log4cxx::Logger::getRootLogger();
     root->setLevel(log4cxx::Level::getTrace());
@@ -20,6 +20,7 @@ CapturedLog::CapturedLog(const char *pattern, QObject *parent)
             [this](const QString &line) { m_lines.append(line); });
 }
 
-CapturedLog::~CapturedLog() {
+CapturedLog::~CapturedLog()
+{
     log4cxx::Logger::getRootLogger()->removeAppender(m_appender);
 }

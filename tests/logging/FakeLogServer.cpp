@@ -4,15 +4,18 @@
 
 FakeLogServer::FakeLogServer(QObject *parent)
     : QObject(parent)
-    , m_server(QStringLiteral("fake log server"), QWebSocketServer::NonSecureMode) {
+    , m_server(QStringLiteral("fake log server"), QWebSocketServer::NonSecureMode)
+{
     connect(&m_server, &QWebSocketServer::newConnection, this, &FakeLogServer::acceptClients);
 }
 
-bool FakeLogServer::listen() {
+bool FakeLogServer::listen()
+{
     return m_server.listen(QHostAddress::LocalHost, port);
 }
 
-void FakeLogServer::close() {
+void FakeLogServer::close()
+{
     m_server.close();
     for (QWebSocket *client : qAsConst(m_clients)) {
         client->abort();
@@ -21,7 +24,8 @@ void FakeLogServer::close() {
     m_clients.clear();
 }
 
-void FakeLogServer::acceptClients() {
+void FakeLogServer::acceptClients()
+{
     while (QWebSocket *client = m_server.nextPendingConnection()) {
         client->setParent(this);
         const int index = m_framesByClient.size();
@@ -33,7 +37,8 @@ void FakeLogServer::acceptClients() {
     }
 }
 
-QStringList FakeLogServer::framesFrom(const QString &marker) const {
+QStringList FakeLogServer::framesFrom(const QString &marker) const
+{
     for (auto frames = m_framesByClient.crbegin(); frames != m_framesByClient.crend(); ++frames) {
         for (const QString &frame : *frames) {
             if (frame.contains(marker)) {

@@ -4,13 +4,14 @@
 #include <QFile>
 
 LogSettingsFile::LogSettingsFile(const QString &programDirectory, const QByteArray &content)
-    : m_path(programDirectory + QStringLiteral("/etc/ombrel/logsubsystem.yml")) {
+    : m_path(programDirectory + QStringLiteral("/etc/ombrel/logsubsystem.yml"))
+{
     QDir(programDirectory).mkpath(QStringLiteral("etc/ombrel"));
     QFile file(m_path);
-    m_written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                file.write(content) == content.size();
+    m_written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }
 
-LogSettingsFile::~LogSettingsFile() {
+LogSettingsFile::~LogSettingsFile()
+{
     QFile::remove(m_path);
 }

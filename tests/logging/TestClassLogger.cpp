@@ -16,27 +16,26 @@ private slots:
     void linesBelowTheLevelAreNotWritten();
 };
 
-void TestClassLogger::traceLineJoinsSiteAndMessage_data() {
+void TestClassLogger::traceLineJoinsSiteAndMessage_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("line");
     QTest::addColumn<QByteArray>("function");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("reached") << QByteArray("/src/a/Camera.cpp") << 12 << QByteArray("open")
-                             << QStringLiteral(", here.")
+    QTest::newRow("reached") << QByteArray("/src/a/Camera.cpp") << 12 << QByteArray("open") << QStringLiteral(", here.")
                              << QStringLiteral("/src/a/Camera.cpp, 12, open, here.");
-    QTest::newRow("labelled value")
-        << QByteArray("Loader.cpp") << 7 << QByteArray("loadSettingYamlCamera")
-        << QStringLiteral(", configuration file problem: bad key")
-        << QStringLiteral(
-               "Loader.cpp, 7, loadSettingYamlCamera, configuration file problem: bad key");
-    QTest::newRow("non-ASCII message")
-        << QByteArray("b.cpp") << 1 << QByteArray("f") << QStringLiteral(", größe")
-        << QStringLiteral("b.cpp, 1, f, größe");
+    QTest::newRow("labelled value") << QByteArray("Loader.cpp") << 7 << QByteArray("loadSettingYamlCamera")
+                                    << QStringLiteral(", configuration file problem: bad key")
+                                    << QStringLiteral(
+                                           "Loader.cpp, 7, loadSettingYamlCamera, configuration file problem: bad key");
+    QTest::newRow("non-ASCII message") << QByteArray("b.cpp") << 1 << QByteArray("f") << QStringLiteral(", größe")
+                                       << QStringLiteral("b.cpp, 1, f, größe");
 }
 
-void TestClassLogger::traceLineJoinsSiteAndMessage() {
+void TestClassLogger::traceLineJoinsSiteAndMessage()
+{
     QFETCH(QByteArray, file);
     QFETCH(int, line);
     QFETCH(QByteArray, function);
@@ -47,7 +46,8 @@ void TestClassLogger::traceLineJoinsSiteAndMessage() {
     QCOMPARE(ClassLogger::traceLine(site, message), expected);
 }
 
-void TestClassLogger::eachLevelWritesTheTraceLine_data() {
+void TestClassLogger::eachLevelWritesTheTraceLine_data()
+{
     QTest::addColumn<QString>("level");
     QTest::newRow("trace") << QStringLiteral("TRACE");
     QTest::newRow("debug") << QStringLiteral("DEBUG");
@@ -56,7 +56,8 @@ void TestClassLogger::eachLevelWritesTheTraceLine_data() {
     QTest::newRow("error") << QStringLiteral("ERROR");
 }
 
-void TestClassLogger::eachLevelWritesTheTraceLine() {
+void TestClassLogger::eachLevelWritesTheTraceLine()
+{
     QFETCH(QString, level);
     CapturedLog log("%p %c %m");
     const ClassLogger logger("CameraProbe");
@@ -82,7 +83,8 @@ void TestClassLogger::eachLevelWritesTheTraceLine() {
     QCOMPARE(log.lines(), QStringList{expected});
 }
 
-void TestClassLogger::linesBelowTheLevelAreNotWritten() {
+void TestClassLogger::linesBelowTheLevelAreNotWritten()
+{
     CapturedLog log("%p %m");
     log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getWarn());
     const ClassLogger logger("CameraProbe");

@@ -21,12 +21,14 @@ namespace {
 
 const int arrivalTimeout = 5000;
 
-QByteArray settings(const char *level, bool fileEnabled) {
+QByteArray settings(const char *level, bool fileEnabled)
+{
     return QByteArrayLiteral("logLevel: ") + level +
            "\nlogServerIp: 127.0.0.1\nlogFileEnabled: " + (fileEnabled ? "true" : "false") + "\n";
 }
 
-QString readFile(const QString &path) {
+QString readFile(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return {};
@@ -77,7 +79,8 @@ private:
     ClassLogger m_probe{"LogProbe"};
 };
 
-void TestLogFileManager::init() {
+void TestLogFileManager::init()
+{
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY(m_home->isValid());
     qputenv("HOME", m_home->path().toLocal8Bit());
@@ -85,7 +88,8 @@ void TestLogFileManager::init() {
     m_server = std::make_unique<FakeLogServer>();
 }
 
-void TestLogFileManager::cleanup() {
+void TestLogFileManager::cleanup()
+{
     if (m_manager) {
         m_manager->shutdownLogging();
     }
@@ -96,24 +100,26 @@ void TestLogFileManager::cleanup() {
     m_home.reset();
 }
 
-LogFileManager &TestLogFileManager::start(const QByteArray &settingsContent) {
+LogFileManager &TestLogFileManager::start(const QByteArray &settingsContent)
+{
     // The old file goes first: its destructor would remove the new one.
     m_settings.reset();
     m_manager.reset();
-    m_settings =
-        std::make_unique<LogSettingsFile>(QCoreApplication::applicationDirPath(), settingsContent);
+    m_settings = std::make_unique<LogSettingsFile>(QCoreApplication::applicationDirPath(), settingsContent);
     m_manager = std::make_unique<LogFileManager>();
     m_manager->startLogging();
     return *m_manager;
 }
 
-void TestLogFileManager::logFileIsNamedAfterProgramAndSetUpTime_data() {
+void TestLogFileManager::logFileIsNamedAfterProgramAndSetUpTime_data()
+{
     QTest::addColumn<QString>("applicationName");
     QTest::newRow("Quillet") << QStringLiteral("Quillet");
     QTest::newRow("Brantle") << QStringLiteral("Brantle");
 }
 
-void TestLogFileManager::logFileIsNamedAfterProgramAndSetUpTime() {
+void TestLogFileManager::logFileIsNamedAfterProgramAndSetUpTime()
+{
     QFETCH(QString, applicationName);
     QCoreApplication::setApplicationName(applicationName);
 
@@ -127,8 +133,7 @@ void TestLogFileManager::logFileIsNamedAfterProgramAndSetUpTime() {
                                          .arg(QRegularExpression::escape(applicationName)));
     const QRegularExpressionMatch match = pattern.match(file.fileName());
     QVERIFY2(match.hasMatch(), qPrintable(file.fileName()));
-    const QDateTime setUpTime =
-        QDateTime::fromString(match.captured(1), QStringLiteral("yyyy.MM.dd.hh.mm.ss.zzz"));
+    const QDateTime setUpTime = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy.MM.dd.hh.mm.ss.zzz"));
     QVERIFY(setUpTime >= before.addMSecs(-1) && setUpTime <= after);
 
     const QString content = readFile(path);
@@ -136,7 +141,8 @@ void TestLogFileManager::logFileIsNamedAfterProgramAndSetUpTime() {
     QVERIFY(content.contains(QStringLiteral(", version: 14150.2019.9.30\n")));
 }
 
-void TestLogFileManager::eachRunWritesItsOwnFile() {
+void TestLogFileManager::eachRunWritesItsOwnFile()
+{
     const QString firstPath = start(settings("info", true)).logFilePath();
     m_manager->shutdownLogging();
     log4cxx::LogManager::resetConfiguration();
@@ -149,7 +155,8 @@ void TestLogFileManager::eachRunWritesItsOwnFile() {
     QVERIFY(readFile(secondPath).contains(QStringLiteral("Start running, ")));
 }
 
-void TestLogFileManager::disabledFileLoggingCreatesNoDirectory() {
+void TestLogFileManager::disabledFileLoggingCreatesNoDirectory()
+{
     QVERIFY(m_server->listen());
 
     const QString path = start(settings("info", false)).logFilePath();
@@ -161,7 +168,8 @@ void TestLogFileManager::disabledFileLoggingCreatesNoDirectory() {
     QVERIFY(ourFrames().first().contains(QStringLiteral("Start running, ")));
 }
 
-void TestLogFileManager::unusableHomeStillLogsRemotely() {
+void TestLogFileManager::unusableHomeStillLogsRemotely()
+{
     const QString homeFile = homePath() + QStringLiteral("/not-a-directory");
     QFile blocker(homeFile);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -177,7 +185,8 @@ void TestLogFileManager::unusableHomeStillLogsRemotely() {
     QVERIFY(ourFrames().last().endsWith(QStringLiteral(", still here\n")));
 }
 
-void TestLogFileManager::levelSettingFiltersEveryLine_data() {
+void TestLogFileManager::levelSettingFiltersEveryLine_data()
+{
     QTest::addColumn<QByteArray>("level");
     QTest::addColumn<bool>("startLineShown");
     QTest::addColumn<bool>("debugShown");
@@ -188,11 +197,11 @@ void TestLogFileManager::levelSettingFiltersEveryLine_data() {
     QTest::newRow("Debug, mixed case") << QByteArray("Debug") << true << true << true << true;
     QTest::newRow("INFO") << QByteArray("INFO") << true << false << true << true;
     QTest::newRow("off") << QByteArray("off") << false << false << false << false;
-    QTest::newRow("unknown name falls back to debug")
-        << QByteArray("chatty") << true << true << true << true;
+    QTest::newRow("unknown name falls back to debug") << QByteArray("chatty") << true << true << true << true;
 }
 
-void TestLogFileManager::levelSettingFiltersEveryLine() {
+void TestLogFileManager::levelSettingFiltersEveryLine()
+{
     QFETCH(QByteArray, level);
     QFETCH(bool, startLineShown);
     QFETCH(bool, debugShown);
@@ -211,17 +220,17 @@ void TestLogFileManager::levelSettingFiltersEveryLine() {
     QCOMPARE(content.contains(QStringLiteral(" WARN LogProbe - ")), warnShown);
 }
 
-void TestLogFileManager::qtMessagesReachFileAndServer_data() {
+void TestLogFileManager::qtMessagesReachFileAndServer_data()
+{
     QTest::addColumn<QByteArray>("category");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("qDebug") << QByteArray("default")
-                            << QStringLiteral(" DEBUG qt - routed probe\n");
-    QTest::newRow("QML console") << QByteArray("js")
-                                 << QStringLiteral(" DEBUG js - routed probe\n");
+    QTest::newRow("qDebug") << QByteArray("default") << QStringLiteral(" DEBUG qt - routed probe\n");
+    QTest::newRow("QML console") << QByteArray("js") << QStringLiteral(" DEBUG js - routed probe\n");
 }
 
-void TestLogFileManager::qtMessagesReachFileAndServer() {
+void TestLogFileManager::qtMessagesReachFileAndServer()
+{
     QFETCH(QByteArray, category);
     QFETCH(QString, expected);
     QVERIFY(m_server->listen());
@@ -231,11 +240,11 @@ void TestLogFileManager::qtMessagesReachFileAndServer() {
     QMessageLogger(__FILE__, __LINE__, Q_FUNC_INFO, category.constData()).debug("routed probe");
 
     QVERIFY(readFile(path).contains(expected));
-    QTRY_VERIFY_WITH_TIMEOUT(!ourFrames().isEmpty() && ourFrames().last().endsWith(expected),
-                             arrivalTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!ourFrames().isEmpty() && ourFrames().last().endsWith(expected), arrivalTimeout);
 }
 
-void TestLogFileManager::startLoggingEnablesQmlConsoleOutput() {
+void TestLogFileManager::startLoggingEnablesQmlConsoleOutput()
+{
     QLoggingCategory::setFilterRules(QStringLiteral("js.debug=false\njs.info=false"));
     const QString path = start(settings("debug", true)).logFilePath();
 
@@ -246,7 +255,8 @@ void TestLogFileManager::startLoggingEnablesQmlConsoleOutput() {
     QVERIFY(readFile(path).contains(QStringLiteral(" INFO js - console probe\n")));
 }
 
-void TestLogFileManager::linesQueuedWhileServerIsAwayArriveInOrder() {
+void TestLogFileManager::linesQueuedWhileServerIsAwayArriveInOrder()
+{
     start(settings("info", false));
     m_probe.info(OMBREL_SITE, QStringLiteral(", one"));
     m_probe.info(OMBREL_SITE, QStringLiteral(", two"));
@@ -269,7 +279,8 @@ void TestLogFileManager::linesQueuedWhileServerIsAwayArriveInOrder() {
     QCOMPARE(m_server->binaryFrameCount(), 0);
 }
 
-void TestLogFileManager::linesLoggedDuringOutageAreSentAfterReconnect() {
+void TestLogFileManager::linesLoggedDuringOutageAreSentAfterReconnect()
+{
     QVERIFY(m_server->listen());
     start(settings("info", false));
     m_probe.info(OMBREL_SITE, QStringLiteral(", before outage"));
@@ -285,9 +296,9 @@ void TestLogFileManager::linesLoggedDuringOutageAreSentAfterReconnect() {
     QVERIFY(ourFrames().first().endsWith(QStringLiteral(", during outage\n")));
 }
 
-void TestLogFileManager::overflowIsReportedBeforeTheKeptLines() {
-    const LogSettingsFile settingsFile(QCoreApplication::applicationDirPath(),
-                                       settings("info", false));
+void TestLogFileManager::overflowIsReportedBeforeTheKeptLines()
+{
+    const LogSettingsFile settingsFile(QCoreApplication::applicationDirPath(), settings("info", false));
     m_manager = std::make_unique<LogFileManager>();
     m_manager->setPendingLimit(5);
     m_manager->startLogging();
@@ -299,15 +310,14 @@ void TestLogFileManager::overflowIsReportedBeforeTheKeptLines() {
     // Start line, version line and lines 0 to 2 make way for lines 3 to 7.
     QTRY_COMPARE_WITH_TIMEOUT(ourFrames().size(), 6, arrivalTimeout);
     const QStringList frames = ourFrames();
-    QCOMPARE(frames.first(),
-             QStringLiteral("5 log lines were dropped while the log server was unreachable."));
+    QCOMPARE(frames.first(), QStringLiteral("5 log lines were dropped while the log server was unreachable."));
     for (int i = 3; i < 8; ++i) {
-        QVERIFY2(frames.at(i - 2).endsWith(QStringLiteral(", line %1\n").arg(i)),
-                 qPrintable(frames.at(i - 2)));
+        QVERIFY2(frames.at(i - 2).endsWith(QStringLiteral(", line %1\n").arg(i)), qPrintable(frames.at(i - 2)));
     }
 }
 
-void TestLogFileManager::linesFromOtherThreadsAreSent() {
+void TestLogFileManager::linesFromOtherThreadsAreSent()
+{
     QVERIFY(m_server->listen());
     start(settings("info", false));
 
@@ -320,7 +330,8 @@ void TestLogFileManager::linesFromOtherThreadsAreSent() {
     QVERIFY(ourFrames().last().endsWith(QStringLiteral(", from a worker\n")));
 }
 
-void TestLogFileManager::connectedIdleManagerDoesNotPoll() {
+void TestLogFileManager::connectedIdleManagerDoesNotPoll()
+{
     QVERIFY(m_server->listen());
     LogFileManager &manager = start(settings("info", false));
     m_probe.info(OMBREL_SITE, QStringLiteral(", first"));
@@ -334,7 +345,8 @@ void TestLogFileManager::connectedIdleManagerDoesNotPoll() {
     QTRY_VERIFY(!manager.isSending());
 }
 
-void TestLogFileManager::shutdownRestoresQtMessageHandler() {
+void TestLogFileManager::shutdownRestoresQtMessageHandler()
+{
     const QString path = start(settings("debug", true)).logFilePath();
 
     m_manager->shutdownLogging();

@@ -23,30 +23,28 @@ private slots:
     void fatalMessageIsLoggedThenEndsTheProcess();
 };
 
-void TestQtMessageRouter::cleanup() {
+void TestQtMessageRouter::cleanup()
+{
     QtMessageRouter::uninstall();
 }
 
-void TestQtMessageRouter::messagesGoToTheLoggerOfTheirCategory_data() {
+void TestQtMessageRouter::messagesGoToTheLoggerOfTheirCategory_data()
+{
     QTest::addColumn<int>("type");
     QTest::addColumn<QByteArray>("category");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("qDebug") << int(QtDebugMsg) << QByteArray("default")
-                            << QStringLiteral("DEBUG qt routed");
-    QTest::newRow("qInfo") << int(QtInfoMsg) << QByteArray("default")
-                           << QStringLiteral("INFO qt routed");
-    QTest::newRow("qWarning") << int(QtWarningMsg) << QByteArray("default")
-                              << QStringLiteral("WARN qt routed");
-    QTest::newRow("qCritical") << int(QtCriticalMsg) << QByteArray("default")
-                               << QStringLiteral("ERROR qt routed");
-    QTest::newRow("QML console") << int(QtInfoMsg) << QByteArray("js")
-                                 << QStringLiteral("INFO js routed");
+    QTest::newRow("qDebug") << int(QtDebugMsg) << QByteArray("default") << QStringLiteral("DEBUG qt routed");
+    QTest::newRow("qInfo") << int(QtInfoMsg) << QByteArray("default") << QStringLiteral("INFO qt routed");
+    QTest::newRow("qWarning") << int(QtWarningMsg) << QByteArray("default") << QStringLiteral("WARN qt routed");
+    QTest::newRow("qCritical") << int(QtCriticalMsg) << QByteArray("default") << QStringLiteral("ERROR qt routed");
+    QTest::newRow("QML console") << int(QtInfoMsg) << QByteArray("js") << QStringLiteral("INFO js routed");
     QTest::newRow("named category") << int(QtWarningMsg) << QByteArray("qt.network.ssl")
                                     << QStringLiteral("WARN qt.network.ssl routed");
 }
 
-void TestQtMessageRouter::messagesGoToTheLoggerOfTheirCategory() {
+void TestQtMessageRouter::messagesGoToTheLoggerOfTheirCategory()
+{
     QFETCH(int, type);
     QFETCH(QByteArray, category);
     QFETCH(QString, expected);
@@ -59,18 +57,19 @@ void TestQtMessageRouter::messagesGoToTheLoggerOfTheirCategory() {
     QCOMPARE(log.lines(), QStringList{expected});
 }
 
-void TestQtMessageRouter::messageRaisedWhileLoggingDoesNotLoop() {
+void TestQtMessageRouter::messageRaisedWhileLoggingDoesNotLoop()
+{
     CapturedLog log("%m");
     QtMessageRouter::install();
-    connect(log.appender().notifier(), &LogLineNotifier::appended, this,
-            [] { qWarning("raised by a receiver"); });
+    connect(log.appender().notifier(), &LogLineNotifier::appended, this, [] { qWarning("raised by a receiver"); });
 
     qDebug("outer");
 
     QCOMPARE(log.lines(), QStringList{QStringLiteral("outer")});
 }
 
-void TestQtMessageRouter::uninstallRestoresThePreviousHandler() {
+void TestQtMessageRouter::uninstallRestoresThePreviousHandler()
+{
     CapturedLog log("%m");
     QtMessageRouter::install();
     QtMessageRouter::uninstall();
@@ -81,13 +80,13 @@ void TestQtMessageRouter::uninstallRestoresThePreviousHandler() {
     QVERIFY(log.lines().isEmpty());
 }
 
-void TestQtMessageRouter::fatalMessageIsLoggedThenEndsTheProcess() {
+void TestQtMessageRouter::fatalMessageIsLoggedThenEndsTheProcess()
+{
     const QString probe = QStringLiteral(LOG_FATAL_PROBE);
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    const LogSettingsFile settings(
-        QFileInfo(probe).absolutePath(),
-        "logLevel: info\nlogServerIp: 127.0.0.1\nlogFileEnabled: true\n");
+    const LogSettingsFile settings(QFileInfo(probe).absolutePath(),
+                                   "logLevel: info\nlogServerIp: 127.0.0.1\nlogFileEnabled: true\n");
     QVERIFY(settings.isWritten());
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

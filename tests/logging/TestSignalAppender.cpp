@@ -19,18 +19,20 @@ private slots:
     void isFoundAgainThroughTheAppenderInterface();
 };
 
-void TestSignalAppender::emitsEachEventFormattedByItsLayout() {
+void TestSignalAppender::emitsEachEventFormattedByItsLayout()
+{
     CapturedLog log("%c|%p|%m%n");
     const log4cxx::LoggerPtr logger = log4cxx::Logger::getLogger("Probe");
 
     logger->info("first");
     logger->error("zweite Größe");
 
-    QCOMPARE(log.lines(), (QStringList{QStringLiteral("Probe|INFO|first\n"),
-                                       QStringLiteral("Probe|ERROR|zweite Größe\n")}));
+    QCOMPARE(log.lines(),
+             (QStringList{QStringLiteral("Probe|INFO|first\n"), QStringLiteral("Probe|ERROR|zweite Größe\n")}));
 }
 
-void TestSignalAppender::linesFromAnotherThreadArriveOnTheReceiversThread() {
+void TestSignalAppender::linesFromAnotherThreadArriveOnTheReceiversThread()
+{
     CapturedLog log("%m");
     QThread *receivingThread = nullptr;
     connect(log.appender().notifier(), &LogLineNotifier::appended, this,
@@ -45,7 +47,8 @@ void TestSignalAppender::linesFromAnotherThreadArriveOnTheReceiversThread() {
     QCOMPARE(receivingThread, QThread::currentThread());
 }
 
-void TestSignalAppender::withoutLayoutNothingIsEmitted() {
+void TestSignalAppender::withoutLayoutNothingIsEmitted()
+{
     CapturedLog log("%m");
     log.appender().setLayout(nullptr);
 
@@ -54,7 +57,8 @@ void TestSignalAppender::withoutLayoutNothingIsEmitted() {
     QVERIFY(log.lines().isEmpty());
 }
 
-void TestSignalAppender::isFoundAgainThroughTheAppenderInterface() {
+void TestSignalAppender::isFoundAgainThroughTheAppenderInterface()
+{
     const log4cxx::AppenderPtr appender = std::make_shared<log4cxx::SignalAppender>();
 
     QVERIFY(log4cxx::cast<log4cxx::SignalAppender>(appender));

@@ -1,5 +1,5 @@
-#include "WebSocketServiceManager.h"
 #include "Wait.h"
+#include "WebSocketServiceManager.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -73,9 +73,8 @@ private Q_SLOTS:
             peers.back()->open(serviceUrl(port));
         }
         auto connectedPeers = [&] {
-            return std::count_if(peers.begin(), peers.end(), [](const auto &peer) {
-                return peer->state() == QAbstractSocket::ConnectedState;
-            });
+            return std::count_if(peers.begin(), peers.end(),
+                                 [](const auto &peer) { return peer->state() == QAbstractSocket::ConnectedState; });
         };
         QVERIFY(waitUntil([&] { return announced.count() == limit; }));
         QVERIFY(waitUntil([&] { return connectedPeers() == limit; }));

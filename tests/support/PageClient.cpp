@@ -1,9 +1,9 @@
 #include "PageClient.h"
 
+#include "Wait.h"
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QWebChannel>
-#include "Wait.h"
 
 PageClient::PageClient(const QUrl &url, QObject *parent)
     : QObject(parent)

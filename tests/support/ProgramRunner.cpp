@@ -14,7 +14,8 @@ ProgramRunner::ProgramRunner(const QString &executable)
     QDir(m_root.path()).mkpath(QStringLiteral("program/etc/ombrel"));
     QDir(m_root.path()).mkpath(QStringLiteral("home"));
     QDir(m_root.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(m_root.path() + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(m_root.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_executable = directory() + QLatin1Char('/') + QFileInfo(executable).fileName();
     QFile::copy(executable, m_executable);
     m_environment.insert(QStringLiteral("HOME"), home());

@@ -4,8 +4,7 @@
 #include <QTest>
 
 // Runs the event loop until condition holds or the time is up; true when it held.
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMilliseconds = 10000)
+template <typename Condition> bool waitUntil(Condition condition, int timeoutMilliseconds = 10000)
 {
     QElapsedTimer elapsed;
     elapsed.start();

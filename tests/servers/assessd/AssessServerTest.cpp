@@ -17,15 +17,18 @@ using Transaction = AssessRequests::Transaction;
 
 namespace {
 // A sell-out request whose sellPrice, 10 + target / 100, tells which request it answers.
-QCborMap numberedRequest(int number) {
+QCborMap numberedRequest(int number)
+{
     return AssessRequests::sellOutPrice({{QStringLiteral("buy"), 10.00, 100}}, number);
 }
 
-double numberedSellPrice(int number) {
+double numberedSellPrice(int number)
+{
     return 10.0 + number / 100.0;
 }
 
-double sellPriceOf(const std::optional<QCborMap> &response) {
+double sellPriceOf(const std::optional<QCborMap> &response)
+{
     return response ? response->value(QStringLiteral("sellPrice")).toDouble() : -1.0;
 }
 } // namespace
@@ -50,14 +53,16 @@ private:
     std::unique_ptr<AssessServer> m_server;
 };
 
-void AssessServerTest::initTestCase() {
+void AssessServerTest::initTestCase()
+{
     m_folder.writeCloses(QStringLiteral("603183"), QVector<double>(30, 10.00));
     QVERIFY(m_store.load(m_folder.path()));
     m_server = std::make_unique<AssessServer>(m_store);
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 11244, 12091));
 }
 
-void AssessServerTest::answersOverWebSocketOnTheSameConnection() {
+void AssessServerTest::answersOverWebSocketOnTheSameConnection()
+{
     WebSocketTestClient client;
     QVERIFY(client.open());
 
@@ -69,7 +74,8 @@ void AssessServerTest::answersOverWebSocketOnTheSameConnection() {
     QCOMPARE(sellPriceOf(sellOut), numberedSellPrice(250));
 }
 
-void AssessServerTest::answersOverUdpToTheSendersPort() {
+void AssessServerTest::answersOverUdpToTheSendersPort()
+{
     UdpTestClient client;
     QVERIFY(client.isBound());
 
@@ -81,7 +87,8 @@ void AssessServerTest::answersOverUdpToTheSendersPort() {
     QCOMPARE(sellPriceOf(sellOut), numberedSellPrice(120));
 }
 
-void AssessServerTest::fitsTheLargestFixEffectIntoOneDatagram() {
+void AssessServerTest::fitsTheLargestFixEffectIntoOneDatagram()
+{
     UdpTestClient client;
 
     const std::optional<QCborMap> answer =
@@ -92,7 +99,8 @@ void AssessServerTest::fitsTheLargestFixEffectIntoOneDatagram() {
     QCOMPARE(answer->value(QStringLiteral("fixEffectList")).toArray().size(), 1000);
 }
 
-void AssessServerTest::goesOnAnsweringAfterMalformedMessages_data() {
+void AssessServerTest::goesOnAnsweringAfterMalformedMessages_data()
+{
     QTest::addColumn<bool>("overUdp");
     QTest::addColumn<QByteArray>("message");
 
@@ -108,7 +116,8 @@ void AssessServerTest::goesOnAnsweringAfterMalformedMessages_data() {
     }
 }
 
-void AssessServerTest::goesOnAnsweringAfterMalformedMessages() {
+void AssessServerTest::goesOnAnsweringAfterMalformedMessages()
+{
     QFETCH(bool, overUdp);
     QFETCH(QByteArray, message);
     const int ignoredBefore = m_server->ignoredMessageCount();
@@ -131,7 +140,8 @@ void AssessServerTest::goesOnAnsweringAfterMalformedMessages() {
     QCOMPARE(m_server->ignoredMessageCount(), ignoredBefore + 1);
 }
 
-void AssessServerTest::ignoresWebSocketTextMessages() {
+void AssessServerTest::ignoresWebSocketTextMessages()
+{
     WebSocketTestClient client;
     QVERIFY(client.open());
     const int ignoredBefore = m_server->ignoredMessageCount();
@@ -145,7 +155,8 @@ void AssessServerTest::ignoresWebSocketTextMessages() {
     QCOMPARE(m_server->ignoredMessageCount(), ignoredBefore + 1);
 }
 
-void AssessServerTest::refusesOversizedWebSocketMessages() {
+void AssessServerTest::refusesOversizedWebSocketMessages()
+{
     WebSocketTestClient bystander;
     WebSocketTestClient sender;
     QVERIFY(bystander.open());
@@ -165,7 +176,8 @@ void AssessServerTest::refusesOversizedWebSocketMessages() {
     QCOMPARE(sellPriceOf(newcomer.request(numberedRequest(4))), numberedSellPrice(4));
 }
 
-void AssessServerTest::answersManyClientsAtOnce() {
+void AssessServerTest::answersManyClientsAtOnce()
+{
     constexpr int webSocketClients = 20;
     constexpr int udpClients = 5;
     constexpr int datagramsPerClient = 10;

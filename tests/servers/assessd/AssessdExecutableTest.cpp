@@ -27,21 +27,23 @@ private:
     QProcess m_server;
 };
 
-void AssessdExecutableTest::initTestCase() {
+void AssessdExecutableTest::initTestCase()
+{
     m_server.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     m_server.start(Executable, {QStringLiteral("--data"), SampleData});
     QVERIFY2(m_server.waitForStarted(), qPrintable(m_server.errorString()));
     QByteArray log;
-    QTRY_VERIFY_WITH_TIMEOUT((log += m_server.readAllStandardError()).contains("listening on"),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT((log += m_server.readAllStandardError()).contains("listening on"), 10000);
 }
 
-void AssessdExecutableTest::cleanupTestCase() {
+void AssessdExecutableTest::cleanupTestCase()
+{
     m_server.terminate();
     QVERIFY(m_server.waitForFinished());
 }
 
-void AssessdExecutableTest::assessesSampleStocksOverWebSocket_data() {
+void AssessdExecutableTest::assessesSampleStocksOverWebSocket_data()
+{
     QTest::addColumn<QString>("stockCode");
     QTest::addColumn<qint64>("errorCode");
 
@@ -51,18 +53,17 @@ void AssessdExecutableTest::assessesSampleStocksOverWebSocket_data() {
     QTest::newRow("unknown code") << QStringLiteral("123456") << qint64(95059);
 }
 
-void AssessdExecutableTest::assessesSampleStocksOverWebSocket() {
+void AssessdExecutableTest::assessesSampleStocksOverWebSocket()
+{
     QFETCH(QString, stockCode);
     QFETCH(qint64, errorCode);
     WebSocketTestClient client;
     QVERIFY(client.open());
 
-    const std::optional<QCborMap> answer =
-        client.request(AssessRequests::stockAssess(stockCode, 108615.0, 1838.0));
+    const std::optional<QCborMap> answer = client.request(AssessRequests::stockAssess(stockCode, 108615.0, 1838.0));
 
     QVERIFY(answer);
-    QCOMPARE(answer->value(QStringLiteral("function")).toString(),
-             QStringLiteral("StockAssessResponse"));
+    QCOMPARE(answer->value(QStringLiteral("function")).toString(), QStringLiteral("StockAssessResponse"));
     QCOMPARE(answer->value(QStringLiteral("errorCode")).toInteger(), errorCode);
     if (errorCode == 0) {
         QVERIFY(answer->value(QStringLiteral("averageHoldProfit")).toDouble() >= 1838.0);
@@ -72,10 +73,10 @@ void AssessdExecutableTest::assessesSampleStocksOverWebSocket() {
     }
 }
 
-void AssessdExecutableTest::drawsSampleCodesOverUdp() {
-    const QSet<QString> sampleCodes{QStringLiteral("000001"), QStringLiteral("000858"),
-                                    QStringLiteral("300750"), QStringLiteral("600000"),
-                                    QStringLiteral("600519"), QStringLiteral("603183")};
+void AssessdExecutableTest::drawsSampleCodesOverUdp()
+{
+    const QSet<QString> sampleCodes{QStringLiteral("000001"), QStringLiteral("000858"), QStringLiteral("300750"),
+                                    QStringLiteral("600000"), QStringLiteral("600519"), QStringLiteral("603183")};
     UdpTestClient client;
 
     for (int draw = 0; draw < 10; ++draw) {
@@ -85,30 +86,30 @@ void AssessdExecutableTest::drawsSampleCodesOverUdp() {
     }
 }
 
-void AssessdExecutableTest::refusesABadCommandLine_data() {
+void AssessdExecutableTest::refusesABadCommandLine_data()
+{
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
 
     QTest::newRow("no data folder") << QStringList{} << 2;
-    QTest::newRow("data folder missing")
-        << QStringList{QStringLiteral("--data"), SampleData + QStringLiteral("/missing")} << 1;
-    QTest::newRow("port not a number")
-        << QStringList{QStringLiteral("--data"), SampleData, QStringLiteral("--ws-port"),
-                       QStringLiteral("web")}
-        << 2;
-    QTest::newRow("port out of range")
-        << QStringList{QStringLiteral("--data"), SampleData, QStringLiteral("--udp-port"),
-                       QStringLiteral("70000")}
-        << 2;
+    QTest::newRow("data folder missing") << QStringList{QStringLiteral("--data"),
+                                                        SampleData + QStringLiteral("/missing")}
+                                         << 1;
+    QTest::newRow("port not a number") << QStringList{QStringLiteral("--data"), SampleData, QStringLiteral("--ws-port"),
+                                                      QStringLiteral("web")}
+                                       << 2;
+    QTest::newRow("port out of range") << QStringList{QStringLiteral("--data"), SampleData,
+                                                      QStringLiteral("--udp-port"), QStringLiteral("70000")}
+                                       << 2;
     QTest::newRow("address not an IP address")
-        << QStringList{QStringLiteral("--data"), SampleData, QStringLiteral("--address"),
-                       QStringLiteral("localhost")}
+        << QStringList{QStringLiteral("--data"), SampleData, QStringLiteral("--address"), QStringLiteral("localhost")}
         << 2;
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--verbose")} << 2;
     QTest::newRow("ports already taken") << QStringList{QStringLiteral("--data"), SampleData} << 1;
 }
 
-void AssessdExecutableTest::refusesABadCommandLine() {
+void AssessdExecutableTest::refusesABadCommandLine()
+{
     QFETCH(QStringList, arguments);
     QProcess process;
 

@@ -16,7 +16,8 @@ private slots:
     void loadsTheSampleData();
 };
 
-void PriceDataStoreTest::readsClosesOldestFirst() {
+void PriceDataStoreTest::readsClosesOldestFirst()
+{
     PriceFolder folder;
     folder.writeFile(QStringLiteral("600000.csv"), "date,open,high,low,close,volume\n"
                                                    "2024-01-03,1,1,1,7.30,100\n"
@@ -30,7 +31,8 @@ void PriceDataStoreTest::readsClosesOldestFirst() {
     QCOMPARE(store.closingPrices(QStringLiteral("600000")), (QVector<double>{7.10, 7.20, 7.30}));
 }
 
-void PriceDataStoreTest::findsColumnsByName() {
+void PriceDataStoreTest::findsColumnsByName()
+{
     PriceFolder folder;
     folder.writeFile(QStringLiteral("000001.csv"), "Volume, Close ,Date\n"
                                                    "100,11.5,2024-01-01\n"
@@ -42,7 +44,8 @@ void PriceDataStoreTest::findsColumnsByName() {
     QCOMPARE(store.closingPrices(QStringLiteral("000001")), (QVector<double>{11.5, 11.6}));
 }
 
-void PriceDataStoreTest::skipsMalformedRows_data() {
+void PriceDataStoreTest::skipsMalformedRows_data()
+{
     QTest::addColumn<QByteArray>("row");
 
     QTest::newRow("too few fields") << QByteArray("2024-01-05,1,1");
@@ -53,7 +56,8 @@ void PriceDataStoreTest::skipsMalformedRows_data() {
     QTest::newRow("close not finite") << QByteArray("2024-01-05,1,1,1,inf,100");
 }
 
-void PriceDataStoreTest::skipsMalformedRows() {
+void PriceDataStoreTest::skipsMalformedRows()
+{
     QFETCH(QByteArray, row);
     PriceFolder folder;
     folder.writeFile(QStringLiteral("603183.csv"), "date,open,high,low,close,volume\n"
@@ -68,7 +72,8 @@ void PriceDataStoreTest::skipsMalformedRows() {
     QCOMPARE(store.closingPrices(QStringLiteral("603183")), (QVector<double>{10.00, 10.50}));
 }
 
-void PriceDataStoreTest::knowsOnlyCsvFilesWithDateAndClose() {
+void PriceDataStoreTest::knowsOnlyCsvFilesWithDateAndClose()
+{
     PriceFolder folder;
     folder.writeCloses(QStringLiteral("600000"), {7.0, 7.1});
     folder.writeFile(QStringLiteral("notes.txt"), "date,close\n2024-01-01,1.0\n");
@@ -83,14 +88,16 @@ void PriceDataStoreTest::knowsOnlyCsvFilesWithDateAndClose() {
     QVERIFY(store.closingPrices(QStringLiteral("notes")).isEmpty());
 }
 
-void PriceDataStoreTest::refusesAMissingFolder() {
+void PriceDataStoreTest::refusesAMissingFolder()
+{
     PriceFolder folder;
     PriceDataStore store;
 
     QVERIFY(!store.load(folder.path() + QStringLiteral("/missing")));
 }
 
-void PriceDataStoreTest::loadsTheSampleData() {
+void PriceDataStoreTest::loadsTheSampleData()
+{
     PriceDataStore store;
 
     QVERIFY(store.load(QStringLiteral(SAMPLE_DATA_FOLDER)));

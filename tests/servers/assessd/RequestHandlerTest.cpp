@@ -14,10 +14,10 @@ using Types = QMultiMap<QString, QCborStreamReader::Type>;
 using Transaction = AssessRequests::Transaction;
 
 namespace {
-QString readText(QCborStreamReader &reader) {
+QString readText(QCborStreamReader &reader)
+{
     QString text;
-    for (auto chunk = reader.readString(); chunk.status == QCborStreamReader::Ok;
-         chunk = reader.readString()) {
+    for (auto chunk = reader.readString(); chunk.status == QCborStreamReader::Ok; chunk = reader.readString()) {
         text += chunk.data;
     }
     return text;
@@ -25,7 +25,8 @@ QString readText(QCborStreamReader &reader) {
 
 void collectTypes(QCborStreamReader &reader, Types &types);
 
-void skipValue(QCborStreamReader &reader, Types &types) {
+void skipValue(QCborStreamReader &reader, Types &types)
+{
     if (reader.isMap()) {
         collectTypes(reader, types);
     } else if (reader.isArray()) {
@@ -40,7 +41,8 @@ void skipValue(QCborStreamReader &reader, Types &types) {
 }
 
 // The encoded type of every map value, by key, at any depth.
-void collectTypes(QCborStreamReader &reader, Types &types) {
+void collectTypes(QCborStreamReader &reader, Types &types)
+{
     reader.enterContainer();
     while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
         const QString key = readText(reader);
@@ -50,14 +52,16 @@ void collectTypes(QCborStreamReader &reader, Types &types) {
     reader.leaveContainer();
 }
 
-Types typesOf(const QByteArray &message) {
+Types typesOf(const QByteArray &message)
+{
     QCborStreamReader reader(message);
     Types types;
     collectTypes(reader, types);
     return types;
 }
 
-QCborMap map(std::initializer_list<std::pair<QString, QCborValue>> entries) {
+QCborMap map(std::initializer_list<std::pair<QString, QCborValue>> entries)
+{
     QCborMap result;
     for (const auto &entry : entries) {
         result.insert(entry.first, entry.second);
@@ -65,7 +69,8 @@ QCborMap map(std::initializer_list<std::pair<QString, QCborValue>> entries) {
     return result;
 }
 
-QCborMap fixEntry(double fixPrice, double sellPrice) {
+QCborMap fixEntry(double fixPrice, double sellPrice)
+{
     return map({{QStringLiteral("fixPrice"), fixPrice}, {QStringLiteral("sellPrice"), sellPrice}});
 }
 } // namespace
@@ -91,7 +96,8 @@ private:
     PriceDataStore m_store;
 };
 
-void RequestHandlerTest::initTestCase() {
+void RequestHandlerTest::initTestCase()
+{
     QVector<double> reachedOnce(20, 10.10);
     reachedOnce.first() = 10.00;
     m_folder.writeCloses(QStringLiteral("603183"), reachedOnce);
@@ -100,39 +106,39 @@ void RequestHandlerTest::initTestCase() {
     QVERIFY(m_store.load(m_folder.path()));
 }
 
-void RequestHandlerTest::answersEachRequest_data() {
+void RequestHandlerTest::answersEachRequest_data()
+{
     QTest::addColumn<QCborMap>("request");
     QTest::addColumn<QCborMap>("response");
 
-    QTest::newRow("stock assessment")
-        << AssessRequests::stockAssess(QStringLiteral("603183"), 1000.0, 10.0)
-        << map({{QStringLiteral("function"), QStringLiteral("StockAssessResponse")},
-                {QStringLiteral("averageHoldDateAmount"), 1},
-                {QStringLiteral("averageBuyAmount"), 100},
-                {QStringLiteral("averageHoldProfit"), 10.0},
-                {QStringLiteral("averageBuyInPrice"), 10.00},
-                {QStringLiteral("averageSellPrice"), 10.10},
-                {QStringLiteral("errorCode"), 0}});
-    QTest::newRow("sell-out prices")
-        << AssessRequests::sellOutPrice({{QStringLiteral("buy"), 10.00, 1000},
-                                         {QStringLiteral("buy"), 8.00, 1000},
-                                         {QStringLiteral("sell"), 9.00, 500}},
-                                        1000)
-        << map({{QStringLiteral("function"), QStringLiteral("CalculateSellOutPriceResponse")},
-                {QStringLiteral("quitFixPrice"), 8.60},
-                {QStringLiteral("quitSellPrice"), 9.00},
-                {QStringLiteral("fixPrice"), 9.00},
-                {QStringLiteral("sellPrice"), 14500.0 / 1500.0},
-                {QStringLiteral("errorCode"), 0}});
-    QTest::newRow("fix effect")
-        << AssessRequests::fixEffect(10.00, 5000, 1000, 8.00, 8.02, 500)
-        << map({{QStringLiteral("function"), QStringLiteral("CalculateFixEffectResponse")},
-                {QStringLiteral("fixEffectList"),
-                 QCborArray{fixEntry(8.00, 9.56), fixEntry(8.01, 9.57), fixEntry(8.02, 9.57)}},
-                {QStringLiteral("errorCode"), 0}});
+    QTest::newRow("stock assessment") << AssessRequests::stockAssess(QStringLiteral("603183"), 1000.0, 10.0)
+                                      << map({{QStringLiteral("function"), QStringLiteral("StockAssessResponse")},
+                                              {QStringLiteral("averageHoldDateAmount"), 1},
+                                              {QStringLiteral("averageBuyAmount"), 100},
+                                              {QStringLiteral("averageHoldProfit"), 10.0},
+                                              {QStringLiteral("averageBuyInPrice"), 10.00},
+                                              {QStringLiteral("averageSellPrice"), 10.10},
+                                              {QStringLiteral("errorCode"), 0}});
+    QTest::newRow("sell-out prices") << AssessRequests::sellOutPrice({{QStringLiteral("buy"), 10.00, 1000},
+                                                                      {QStringLiteral("buy"), 8.00, 1000},
+                                                                      {QStringLiteral("sell"), 9.00, 500}},
+                                                                     1000)
+                                     << map({{QStringLiteral("function"),
+                                              QStringLiteral("CalculateSellOutPriceResponse")},
+                                             {QStringLiteral("quitFixPrice"), 8.60},
+                                             {QStringLiteral("quitSellPrice"), 9.00},
+                                             {QStringLiteral("fixPrice"), 9.00},
+                                             {QStringLiteral("sellPrice"), 14500.0 / 1500.0},
+                                             {QStringLiteral("errorCode"), 0}});
+    QTest::newRow("fix effect") << AssessRequests::fixEffect(10.00, 5000, 1000, 8.00, 8.02, 500)
+                                << map({{QStringLiteral("function"), QStringLiteral("CalculateFixEffectResponse")},
+                                        {QStringLiteral("fixEffectList"),
+                                         QCborArray{fixEntry(8.00, 9.56), fixEntry(8.01, 9.57), fixEntry(8.02, 9.57)}},
+                                        {QStringLiteral("errorCode"), 0}});
 }
 
-void RequestHandlerTest::answersEachRequest() {
+void RequestHandlerTest::answersEachRequest()
+{
     QFETCH(QCborMap, request);
     QFETCH(QCborMap, response);
     RequestHandler handler(m_store);
@@ -144,17 +150,18 @@ void RequestHandlerTest::answersEachRequest() {
     QCOMPARE(*answer, response);
 }
 
-void RequestHandlerTest::encodesPricesAsFloat64AndCountsAsIntegers_data() {
+void RequestHandlerTest::encodesPricesAsFloat64AndCountsAsIntegers_data()
+{
     QTest::addColumn<QCborMap>("request");
     QTest::addColumn<QStringList>("floatKeys");
     QTest::addColumn<QStringList>("integerKeys");
 
-    QTest::newRow("stock assessment")
-        << AssessRequests::stockAssess(QStringLiteral("603183"), 1000.0, 10.0)
-        << QStringList{QStringLiteral("averageHoldProfit"), QStringLiteral("averageBuyInPrice"),
-                       QStringLiteral("averageSellPrice")}
-        << QStringList{QStringLiteral("averageHoldDateAmount"), QStringLiteral("averageBuyAmount"),
-                       QStringLiteral("errorCode")};
+    QTest::newRow("stock assessment") << AssessRequests::stockAssess(QStringLiteral("603183"), 1000.0, 10.0)
+                                      << QStringList{QStringLiteral("averageHoldProfit"),
+                                                     QStringLiteral("averageBuyInPrice"),
+                                                     QStringLiteral("averageSellPrice")}
+                                      << QStringList{QStringLiteral("averageHoldDateAmount"),
+                                                     QStringLiteral("averageBuyAmount"), QStringLiteral("errorCode")};
     QTest::newRow("failed stock assessment")
         << AssessRequests::stockAssess(QStringLiteral("999999"), 1000.0, 10.0)
         << QStringList{QStringLiteral("averageHoldProfit"), QStringLiteral("averageBuyInPrice"),
@@ -163,8 +170,8 @@ void RequestHandlerTest::encodesPricesAsFloat64AndCountsAsIntegers_data() {
                        QStringLiteral("errorCode")};
     QTest::newRow("sell-out prices with whole values")
         << AssessRequests::sellOutPrice({{QStringLiteral("buy"), 10.00, 100}}, 0)
-        << QStringList{QStringLiteral("quitFixPrice"), QStringLiteral("quitSellPrice"),
-                       QStringLiteral("fixPrice"), QStringLiteral("sellPrice")}
+        << QStringList{QStringLiteral("quitFixPrice"), QStringLiteral("quitSellPrice"), QStringLiteral("fixPrice"),
+                       QStringLiteral("sellPrice")}
         << QStringList{QStringLiteral("errorCode")};
     QTest::newRow("fix effect with whole values")
         << AssessRequests::fixEffect(10.00, 0, 1000, 8.00, 9.00, 0)
@@ -172,7 +179,8 @@ void RequestHandlerTest::encodesPricesAsFloat64AndCountsAsIntegers_data() {
         << QStringList{QStringLiteral("errorCode")};
 }
 
-void RequestHandlerTest::encodesPricesAsFloat64AndCountsAsIntegers() {
+void RequestHandlerTest::encodesPricesAsFloat64AndCountsAsIntegers()
+{
     QFETCH(QCborMap, request);
     QFETCH(QStringList, floatKeys);
     QFETCH(QStringList, integerKeys);
@@ -182,8 +190,7 @@ void RequestHandlerTest::encodesPricesAsFloat64AndCountsAsIntegers() {
 
     QVERIFY(answer);
     const Types types = typesOf(*answer);
-    QCOMPARE(types.values(QStringLiteral("function")),
-             QList<QCborStreamReader::Type>{QCborStreamReader::String});
+    QCOMPARE(types.values(QStringLiteral("function")), QList<QCborStreamReader::Type>{QCborStreamReader::String});
     for (const QString &key : floatKeys) {
         QVERIFY2(types.contains(key), qPrintable(key));
         for (QCborStreamReader::Type type : types.values(key)) {
@@ -191,12 +198,12 @@ void RequestHandlerTest::encodesPricesAsFloat64AndCountsAsIntegers() {
         }
     }
     for (const QString &key : integerKeys) {
-        QCOMPARE(types.values(key),
-                 QList<QCborStreamReader::Type>{QCborStreamReader::UnsignedInteger});
+        QCOMPARE(types.values(key), QList<QCborStreamReader::Type>{QCborStreamReader::UnsignedInteger});
     }
 }
 
-void RequestHandlerTest::answersUnusableInputWithAnErrorCode_data() {
+void RequestHandlerTest::answersUnusableInputWithAnErrorCode_data()
+{
     QTest::addColumn<QCborMap>("request");
     QTest::addColumn<QCborMap>("success");
     QTest::addColumn<qint64>("errorCode");
@@ -205,38 +212,30 @@ void RequestHandlerTest::answersUnusableInputWithAnErrorCode_data() {
     const QCborMap soldOut = AssessRequests::sellOutPrice({{QStringLiteral("buy"), 10.0, 100}}, 0);
     const QCborMap fixed = AssessRequests::fixEffect(10.00, 5000, 1000, 8.00, 8.02, 500);
 
-    QTest::newRow("unknown stock code")
-        << AssessRequests::stockAssess(QStringLiteral("999999"), 108615.0, 1838.0) << assessed
-        << qint64(AssessErrorCode::StockCodeInvalid);
-    QTest::newRow("path as stock code")
-        << AssessRequests::stockAssess(QStringLiteral("../603183"), 108615.0, 1838.0) << assessed
-        << qint64(AssessErrorCode::StockCodeInvalid);
-    QTest::newRow("nineteen days of prices")
-        << AssessRequests::stockAssess(QStringLiteral("600000"), 108615.0, 1838.0) << assessed
-        << qint64(AssessErrorCode::StockDataNotEnough);
+    QTest::newRow("unknown stock code") << AssessRequests::stockAssess(QStringLiteral("999999"), 108615.0, 1838.0)
+                                        << assessed << qint64(AssessErrorCode::StockCodeInvalid);
+    QTest::newRow("path as stock code") << AssessRequests::stockAssess(QStringLiteral("../603183"), 108615.0, 1838.0)
+                                        << assessed << qint64(AssessErrorCode::StockCodeInvalid);
+    QTest::newRow("nineteen days of prices") << AssessRequests::stockAssess(QStringLiteral("600000"), 108615.0, 1838.0)
+                                             << assessed << qint64(AssessErrorCode::StockDataNotEnough);
     QTest::newRow("a lot costs more than the money")
         << AssessRequests::stockAssess(QStringLiteral("600519"), 108615.0, 1838.0) << assessed
         << qint64(AssessErrorCode::StockPriceTooHigh);
-    QTest::newRow("negative money")
-        << AssessRequests::stockAssess(QStringLiteral("603183"), -1.0, 1838.0) << assessed
-        << qint64(AssessErrorCode::ValueInvalid);
-    QTest::newRow("transaction list not JSON")
-        << AssessRequests::sellOutPrice(QStringLiteral("buy 100")) << soldOut
-        << qint64(AssessErrorCode::TransactionListInvalid);
+    QTest::newRow("negative money") << AssessRequests::stockAssess(QStringLiteral("603183"), -1.0, 1838.0) << assessed
+                                    << qint64(AssessErrorCode::ValueInvalid);
+    QTest::newRow("transaction list not JSON") << AssessRequests::sellOutPrice(QStringLiteral("buy 100")) << soldOut
+                                               << qint64(AssessErrorCode::TransactionListInvalid);
     QTest::newRow("nothing held") << AssessRequests::sellOutPrice(
-                                         {{QStringLiteral("buy"), 10.0, 100},
-                                          {QStringLiteral("sell"), 11.0, 100}},
-                                         0)
+                                         {{QStringLiteral("buy"), 10.0, 100}, {QStringLiteral("sell"), 11.0, 100}}, 0)
                                   << soldOut << qint64(AssessErrorCode::NothingHeld);
-    QTest::newRow("fix range upside down")
-        << AssessRequests::fixEffect(10.00, 5000, 1000, 8.02, 8.00, 500) << fixed
-        << qint64(AssessErrorCode::ValueInvalid);
-    QTest::newRow("fix range of 1001 steps")
-        << AssessRequests::fixEffect(10.00, 5000, 1000, 1.00, 11.00, 500) << fixed
-        << qint64(AssessErrorCode::PriceRangeTooLarge);
+    QTest::newRow("fix range upside down") << AssessRequests::fixEffect(10.00, 5000, 1000, 8.02, 8.00, 500) << fixed
+                                           << qint64(AssessErrorCode::ValueInvalid);
+    QTest::newRow("fix range of 1001 steps") << AssessRequests::fixEffect(10.00, 5000, 1000, 1.00, 11.00, 500) << fixed
+                                             << qint64(AssessErrorCode::PriceRangeTooLarge);
 }
 
-void RequestHandlerTest::answersUnusableInputWithAnErrorCode() {
+void RequestHandlerTest::answersUnusableInputWithAnErrorCode()
+{
     QFETCH(QCborMap, request);
     QFETCH(QCborMap, success);
     QFETCH(qint64, errorCode);
@@ -250,7 +249,8 @@ void RequestHandlerTest::answersUnusableInputWithAnErrorCode() {
     QCOMPARE(handler.ignoredMessageCount(), 0);
 }
 
-void RequestHandlerTest::ignoresMalformedMessages_data() {
+void RequestHandlerTest::ignoresMalformedMessages_data()
+{
     QTest::addColumn<QByteArray>("message");
 
     auto encoded = [](QCborValue value) {
@@ -272,16 +272,14 @@ void RequestHandlerTest::ignoresMalformedMessages_data() {
     QTest::newRow("truncated map") << random.left(random.size() - 3);
     QTest::newRow("array") << encoded(QCborArray{QStringLiteral("GenerateRandomStockCode")});
     QTest::newRow("text") << encoded(QStringLiteral("GenerateRandomStockCode"));
-    QTest::newRow("tagged map") << encoded(
-        QCborValue(QCborKnownTags::Signature, AssessRequests::randomStockCode()));
+    QTest::newRow("tagged map") << encoded(QCborValue(QCborKnownTags::Signature, AssessRequests::randomStockCode()));
     QTest::newRow("no function") << encoded(map({{QStringLiteral("stockCode"), 603183}}));
     QTest::newRow("function not text") << encoded(map({{QStringLiteral("function"), 1}}));
-    QTest::newRow("unknown function")
-        << encoded(map({{QStringLiteral("function"), QStringLiteral("Hello")}}));
+    QTest::newRow("unknown function") << encoded(map({{QStringLiteral("function"), QStringLiteral("Hello")}}));
     QTest::newRow("function in other letter case")
         << encoded(map({{QStringLiteral("function"), QStringLiteral("generaterandomstockcode")}}));
-    QTest::newRow("a response name")
-        << encoded(map({{QStringLiteral("function"), QStringLiteral("RandomStockCodeResponse")}}));
+    QTest::newRow("a response name") << encoded(
+        map({{QStringLiteral("function"), QStringLiteral("RandomStockCodeResponse")}}));
     QTest::newRow("long unknown function")
         << encoded(map({{QStringLiteral("function"), QString(60000, QLatin1Char('x'))}}));
     QTest::newRow("money as text") << encoded(moneyAsText);
@@ -292,11 +290,12 @@ void RequestHandlerTest::ignoresMalformedMessages_data() {
     QTest::newRow("huge declared map") << QByteArray::fromHex("bb0fffffffffffffff00");
 }
 
-void RequestHandlerTest::ignoresMalformedMessages() {
+void RequestHandlerTest::ignoresMalformedMessages()
+{
     QFETCH(QByteArray, message);
     RequestHandler handler(m_store);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                           "^ignored a message: .* - 1 ignored so far$")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^ignored a message: .* - 1 ignored so far$")));
 
     QVERIFY(!handler.handleMessage(message));
 
@@ -304,7 +303,8 @@ void RequestHandlerTest::ignoresMalformedMessages() {
     QVERIFY(handler.handleMessage(AssessRequests::encode(AssessRequests::randomStockCode())));
 }
 
-void RequestHandlerTest::drawsRandomCodesFromTheDataFolder() {
+void RequestHandlerTest::drawsRandomCodesFromTheDataFolder()
+{
     RequestHandler handler(m_store);
     const QStringList codeList = m_store.codes();
     const QSet<QString> codes(codeList.cbegin(), codeList.cend());
@@ -312,8 +312,7 @@ void RequestHandlerTest::drawsRandomCodesFromTheDataFolder() {
 
     for (int draw = 0; draw < 200; ++draw) {
         const QCborMap answer = *handler.handleRequest(AssessRequests::randomStockCode());
-        QCOMPARE(answer.value(QStringLiteral("function")).toString(),
-                 QStringLiteral("RandomStockCodeResponse"));
+        QCOMPARE(answer.value(QStringLiteral("function")).toString(), QStringLiteral("RandomStockCodeResponse"));
         QCOMPARE(answer.value(QStringLiteral("errorCode")).toInteger(), qint64(0));
         drawn.insert(answer.value(QStringLiteral("stockCode")).toString());
     }
@@ -321,7 +320,8 @@ void RequestHandlerTest::drawsRandomCodesFromTheDataFolder() {
     QCOMPARE(drawn, codes);
 }
 
-void RequestHandlerTest::reportsAnEmptyDataFolder() {
+void RequestHandlerTest::reportsAnEmptyDataFolder()
+{
     PriceFolder emptyFolder;
     PriceDataStore emptyStore;
     QVERIFY(emptyStore.load(emptyFolder.path()));
@@ -330,8 +330,7 @@ void RequestHandlerTest::reportsAnEmptyDataFolder() {
     const QCborMap answer = *handler.handleRequest(AssessRequests::randomStockCode());
 
     QCOMPARE(answer.value(QStringLiteral("stockCode")).toString(), QString());
-    QCOMPARE(answer.value(QStringLiteral("errorCode")).toInteger(),
-             qint64(AssessErrorCode::StockDataNotEnough));
+    QCOMPARE(answer.value(QStringLiteral("errorCode")).toInteger(), qint64(AssessErrorCode::StockDataNotEnough));
 }
 
 QTEST_GUILESS_MAIN(RequestHandlerTest)

@@ -12,7 +12,8 @@ private slots:
     void refusesMalformedOptions();
 };
 
-void ServerOptionsTest::readsTheCommandLine_data() {
+void ServerOptionsTest::readsTheCommandLine_data()
+{
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("webSocketPort");
@@ -20,15 +21,14 @@ void ServerOptionsTest::readsTheCommandLine_data() {
 
     QTest::newRow("defaults") << QStringList{QStringLiteral("--data"), QStringLiteral("prices")}
                               << QStringLiteral("127.0.0.1") << 11244 << 12091;
-    QTest::newRow("every option") << QStringList{QStringLiteral("--data=prices"),
-                                                 QStringLiteral("--address=::1"),
-                                                 QStringLiteral("--ws-port=21244"),
-                                                 QStringLiteral("--udp-port"),
+    QTest::newRow("every option") << QStringList{QStringLiteral("--data=prices"), QStringLiteral("--address=::1"),
+                                                 QStringLiteral("--ws-port=21244"), QStringLiteral("--udp-port"),
                                                  QStringLiteral("22091")}
                                   << QStringLiteral("::1") << 21244 << 22091;
 }
 
-void ServerOptionsTest::readsTheCommandLine() {
+void ServerOptionsTest::readsTheCommandLine()
+{
     QFETCH(QStringList, arguments);
     ServerOptions options;
 
@@ -41,21 +41,22 @@ void ServerOptionsTest::readsTheCommandLine() {
     QVERIFY(!options.helpRequested());
 }
 
-void ServerOptionsTest::refusesMalformedOptions_data() {
+void ServerOptionsTest::refusesMalformedOptions_data()
+{
     QTest::addColumn<QStringList>("arguments");
 
     const QString data = QStringLiteral("--data=prices");
     QTest::newRow("no data folder") << QStringList{};
     QTest::newRow("empty data folder") << QStringList{QStringLiteral("--data=")};
-    QTest::newRow("host name as address")
-        << QStringList{data, QStringLiteral("--address=localhost")};
+    QTest::newRow("host name as address") << QStringList{data, QStringLiteral("--address=localhost")};
     QTest::newRow("port zero") << QStringList{data, QStringLiteral("--ws-port=0")};
     QTest::newRow("port too large") << QStringList{data, QStringLiteral("--udp-port=65536")};
     QTest::newRow("negative port") << QStringList{data, QStringLiteral("--udp-port=-1")};
     QTest::newRow("unknown option") << QStringList{data, QStringLiteral("--threads=4")};
 }
 
-void ServerOptionsTest::refusesMalformedOptions() {
+void ServerOptionsTest::refusesMalformedOptions()
+{
     QFETCH(QStringList, arguments);
     ServerOptions options;
 

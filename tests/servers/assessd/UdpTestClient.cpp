@@ -6,23 +6,28 @@
 
 UdpTestClient::UdpTestClient(quint16 serverPort, QObject *parent)
     : QObject(parent)
-    , m_serverPort(serverPort) {
+    , m_serverPort(serverPort)
+{
     m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
 }
 
-bool UdpTestClient::isBound() const {
+bool UdpTestClient::isBound() const
+{
     return m_socket.state() == QAbstractSocket::BoundState;
 }
 
-void UdpTestClient::send(const QByteArray &datagram) {
+void UdpTestClient::send(const QByteArray &datagram)
+{
     m_socket.writeDatagram(datagram, QHostAddress::LocalHost, m_serverPort);
 }
 
-void UdpTestClient::send(const QCborMap &request) {
+void UdpTestClient::send(const QCborMap &request)
+{
     send(request.toCborValue().toCbor());
 }
 
-std::optional<QCborMap> UdpTestClient::nextResponse() {
+std::optional<QCborMap> UdpTestClient::nextResponse()
+{
     QSignalSpy readyRead(&m_socket, &QUdpSocket::readyRead);
     std::optional<QCborMap> response = takeResponse();
     while (!response && readyRead.wait(WaitMilliseconds)) {
@@ -31,12 +36,14 @@ std::optional<QCborMap> UdpTestClient::nextResponse() {
     return response;
 }
 
-std::optional<QCborMap> UdpTestClient::request(const QCborMap &request) {
+std::optional<QCborMap> UdpTestClient::request(const QCborMap &request)
+{
     send(request);
     return nextResponse();
 }
 
-std::optional<QCborMap> UdpTestClient::takeResponse() {
+std::optional<QCborMap> UdpTestClient::takeResponse()
+{
     while (m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
         if (datagram.senderPort() == m_serverPort) {

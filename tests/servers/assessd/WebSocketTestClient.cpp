@@ -5,32 +5,38 @@
 #include <QUrl>
 
 WebSocketTestClient::WebSocketTestClient(QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+{
     connect(&m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &message) {
         m_responses.append(message);
         ++m_responseCount;
     });
 }
 
-bool WebSocketTestClient::open(quint16 port) {
+bool WebSocketTestClient::open(quint16 port)
+{
     QSignalSpy connected(&m_socket, &QWebSocket::connected);
     m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
     return connected.wait(WaitMilliseconds);
 }
 
-void WebSocketTestClient::send(const QByteArray &message) {
+void WebSocketTestClient::send(const QByteArray &message)
+{
     m_socket.sendBinaryMessage(message);
 }
 
-void WebSocketTestClient::send(const QCborMap &request) {
+void WebSocketTestClient::send(const QCborMap &request)
+{
     send(request.toCborValue().toCbor());
 }
 
-void WebSocketTestClient::sendText(const QString &message) {
+void WebSocketTestClient::sendText(const QString &message)
+{
     m_socket.sendTextMessage(message);
 }
 
-std::optional<QCborMap> WebSocketTestClient::nextResponse() {
+std::optional<QCborMap> WebSocketTestClient::nextResponse()
+{
     QSignalSpy received(&m_socket, &QWebSocket::binaryMessageReceived);
     if (m_responses.isEmpty() && !received.wait(WaitMilliseconds)) {
         return std::nullopt;
@@ -39,21 +45,24 @@ std::optional<QCborMap> WebSocketTestClient::nextResponse() {
     return response.toMap();
 }
 
-std::optional<QCborMap> WebSocketTestClient::request(const QCborMap &request) {
+std::optional<QCborMap> WebSocketTestClient::request(const QCborMap &request)
+{
     send(request);
     return nextResponse();
 }
 
-int WebSocketTestClient::responseCount() const {
+int WebSocketTestClient::responseCount() const
+{
     return m_responseCount;
 }
 
-bool WebSocketTestClient::waitForDisconnected() {
+bool WebSocketTestClient::waitForDisconnected()
+{
     QSignalSpy disconnected(&m_socket, &QWebSocket::disconnected);
-    return m_socket.state() == QAbstractSocket::UnconnectedState ||
-           disconnected.wait(WaitMilliseconds);
+    return m_socket.state() == QAbstractSocket::UnconnectedState || disconnected.wait(WaitMilliseconds);
 }
 
-QWebSocketProtocol::CloseCode WebSocketTestClient::closeCode() const {
+QWebSocketProtocol::CloseCode WebSocketTestClient::closeCode() const
+{
     return m_socket.closeCode();
 }
