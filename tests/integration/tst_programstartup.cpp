@@ -187,11 +187,12 @@ private Q_SLOTS:
 
     void logServerReceivesTheStartLine()
     {
+        QStringList lines;
         QWebSocketServer logServer(QStringLiteral("log"), QWebSocketServer::NonSecureMode);
         QVERIFY(logServer.listen(QHostAddress::LocalHost, 14573));
-        QStringList lines;
         connect(&logServer, &QWebSocketServer::newConnection, this, [&] {
             QWebSocket *socket = logServer.nextPendingConnection();
+            socket->setParent(&logServer);
             connect(socket, &QWebSocket::textMessageReceived, this, [&](const QString &line) { lines << line; });
         });
 
