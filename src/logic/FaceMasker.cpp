@@ -21,9 +21,9 @@ namespace {
 
 const QColor maskColour(255, 255, 255, 248);
 
-// Coordinates are held to this size so that left + width always fits an int; no picture
-// comes near it.
-constexpr double largestCoordinate = 1 << 30;
+// Coordinates are held to this size so that left + width, and QRect's sums on them, always
+// fit an int; no picture comes near it.
+constexpr double largestCoordinate = 1 << 29;
 
 int boundedCoordinate(double value)
 {
