@@ -1,3 +1,4 @@
+#include "FakeFaceDetectService.h"
 #include "PageClient.h"
 #include "ProgramRunner.h"
 #include "Wait.h"
@@ -100,63 +101,9 @@ private:
     QString m_name;
 };
 
-// Stands in for the face-detection service, on a port of its own that the program is told
-// of: every picture has one face, the middle quarter of a 400 × 300 picture.
-class FakeFaceService : public QObject {
-public:
-    static inline const QRect face{150, 100, 100, 100};
-
-    bool listen()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *connection = m_server.nextPendingConnection()) {
-                connection->setParent(this);
-                connect(connection, &QTcpSocket::readyRead, this, [this, connection] { read(connection); });
-            }
-        });
-        return m_server.listen(QHostAddress::LocalHost);
-    }
-
-    QByteArray cameraSettings() const
-    {
-        return "serverFaceDetectUrl: http://127.0.0.1:" + QByteArray::number(m_server.serverPort()) +
-               "/api/face/Detect\n";
-    }
-
-    int requests() const { return m_requests; }
-
-private:
-    void read(QTcpSocket *connection)
-    {
-        QByteArray &request = m_pending[connection];
-        request += connection->readAll();
-        const int headerEnd = request.indexOf("\r\n\r\n");
-        if (headerEnd < 0) {
-            return;
-        }
-        const QRegularExpression length(QStringLiteral("content-length:\\s*(\\d+)"),
-                                        QRegularExpression::CaseInsensitiveOption);
-        const int bodyLength = length.match(QString::fromLatin1(request.left(headerEnd))).captured(1).toInt();
-        if (request.size() < headerEnd + 4 + bodyLength) {
-            return;
-        }
-        ++m_requests;
-        m_pending.remove(connection);
-        const QJsonObject record{{"location_left", face.x()},
-                                 {"location_top", face.y()},
-                                 {"location_width", face.width()},
-                                 {"location_height", face.height()}};
-        const QByteArray body =
-            QJsonDocument(QJsonObject{{"ret", 0}, {"face_records", QJsonArray{record}}}).toJson(QJsonDocument::Compact);
-        connection->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        connection->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_pending;
-    int m_requests = 0;
-};
+// The one face the fake face-detection service reports: the middle quarter of a 400 × 300
+// picture.
+const QRect maskedFace{150, 100, 100, 100};
 
 // Stands in for the assess-stock server's WebSocket endpoint: stock "999999" does not
 // exist, every other stock has the same assessment.
@@ -303,10 +250,12 @@ private Q_SLOTS:
 
     void quilletShowsTheMaskedPicture()
     {
-        FakeFaceService faces;
+        FakeFaceDetectService faces;
+        faces.setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply({maskedFace})));
         QVERIFY(faces.listen());
         ProgramRunner program(QStringLiteral(QUILLET_EXECUTABLE));
-        program.writeSettings(QStringLiteral("camerasubsystem.yml"), faces.cameraSettings());
+        program.writeSettings(QStringLiteral("camerasubsystem.yml"),
+                              "serverFaceDetectUrl: " + faces.url().toUtf8() + "\n");
         QVERIFY(startInWindow(program, 1926));
         const QImage idle = windowPicture(QStringLiteral("quillet"), QSize(540, 240));
         QVERIFY(!idle.isNull());
@@ -331,7 +280,7 @@ private Q_SLOTS:
             return shown.width() > 100 && isWhite(masked.pixel(shown.center()));
         }));
         keep(masked, "quillet", "masked");
-        QCOMPARE(faces.requests(), 1);
+        QCOMPARE(faces.uploads().size(), 1);
 
         // A file that is no picture: the page tells so in red.
         const QString text = QDir(m_pictures.path()).filePath(QStringLiteral("notes.jpg"));
