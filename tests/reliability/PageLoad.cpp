@@ -20,6 +20,7 @@ PageLoad::PageLoad(const QUrl &bridge, const Settings &settings, QObject *parent
     , m_settings(settings)
     , m_state(static_cast<size_t>(settings.pages))
     , m_heard(settings.pages)
+    , m_heardCount(settings.pages, 0)
 {
     m_clock.start();
     for (int page = 0; page < settings.pages; ++page) {
@@ -43,6 +44,7 @@ bool PageLoad::connectPages(int timeoutMilliseconds)
 
 bool PageLoad::run(int calls, int timeoutMilliseconds)
 {
+    m_roundAnswers += m_settings.pages * answeredCalls(m_roundEnd, m_roundEnd + calls - 1);
     m_roundEnd += calls;
     for (int page = 0; page < m_settings.pages; ++page) {
         sendNext(page);
@@ -116,6 +118,7 @@ void PageLoad::hear(int page, const QString &event, const QVariantList &argument
         return;
     }
     m_heard[page].append(tag);
+    ++m_heardCount[page];
     PageState &state = m_state[static_cast<size_t>(page)];
     const auto sent = state.sentAt.find(tag);
     if (sent == state.sentAt.end()) {
@@ -129,8 +132,11 @@ void PageLoad::hear(int page, const QString &event, const QVariantList &argument
 
 bool PageLoad::isRoundDone() const
 {
-    return std::all_of(m_state.begin(), m_state.end(),
-                       [this](const PageState &state) { return state.nextCall == m_roundEnd && state.inFlight == 0; });
+    const bool everyCallAnswered = std::all_of(m_state.begin(), m_state.end(), [this](const PageState &state) {
+        return state.nextCall == m_roundEnd && state.inFlight == 0;
+    });
+    return everyCallAnswered &&
+           std::all_of(m_heardCount.begin(), m_heardCount.end(), [this](int heard) { return heard >= m_roundAnswers; });
 }
 
 PageLoad::CallKind PageLoad::kindOf(int call) const

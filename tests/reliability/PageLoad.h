@@ -34,7 +34,8 @@ public:
 
     bool connectPages(int timeoutMilliseconds);
     // One round: every page makes calls more calls, and the round ends when each page has
-    // heard the answers to its own; false when that took longer than the timeout.
+    // heard the answers to every page's calls, since answers reach the pages one connection
+    // at a time; false when that took longer than the timeout.
     bool run(int calls, int timeoutMilliseconds);
     // Waits until every page has heard count answers.
     bool waitUntilEveryPageHeard(int count, int timeoutMilliseconds);
@@ -65,6 +66,10 @@ private:
     std::vector<std::unique_ptr<PageClient>> m_pages;
     std::vector<PageState> m_state;
     QVector<QStringList> m_heard;
+    // Answers each page has heard since the start, whatever forgetHeard cleared.
+    QVector<int> m_heardCount;
+    // Answers every page has to hear by the end of the current round.
+    int m_roundAnswers = 0;
     QVector<qint64> m_latencies;
     QElapsedTimer m_clock;
     int m_roundEnd = 0;
