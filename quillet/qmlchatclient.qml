@@ -87,6 +87,8 @@ ChannelWindow {
             saveImageShadow.onClicked: saveFileialog.open()
             imageDropArea.onDropped: {
                 if (drop.hasUrls) {
+                    // Accepted, so that the file manager knows the picture was taken.
+                    drop.acceptProposedAction()
                     maskPicture(drop.urls[0])
                 }
             }

@@ -1,4 +1,7 @@
+#include "PageDropper.h"
+
 #include <QApplication>
+#include <QQmlEngine>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWebChannel>
@@ -18,5 +21,7 @@ int main(int argc, char **argv)
     QSettings().setValue(QStringLiteral("webSocketServerUrl"), QStringLiteral("ws://127.0.0.1:9"));
     // qwebchannel.js, which the pages import, is a resource of the Qt WebChannel library.
     Q_UNUSED(QWebChannel::staticMetaObject.className());
+    qmlRegisterSingletonType<PageDropper>("Ombrel.PageTest", 1, 0, "PageDropper",
+                                          [](QQmlEngine *, QJSEngine *) -> QObject * { return new PageDropper; });
     return quick_test_main(argc, argv, "pages", QUICK_TEST_SOURCE_DIR);
 }

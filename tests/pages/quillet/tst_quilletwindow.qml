@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import Ombrel.PageTest 1.0
 
 // Quillet's window: a chosen picture shown, masked, saved, or its failure explained.
 TestCase {
@@ -38,6 +39,29 @@ TestCase {
         compare(form.maskedImage.source, picture)
         verify(form.busyIndicator.running)
         verify(!form.saveImageShadow.visible)
+    }
+
+    function test_droppedPictureIsMasked_data() {
+        return [
+            {tag: "one picture", links: picture + "\r\n"},
+            {tag: "several: the first one", links: picture + "\r\n" + masked + "\r\n"}
+        ]
+    }
+
+    function test_droppedPictureIsMasked(data) {
+        var accepted = PageDropper.drop(form.imageDropArea, {"text/uri-list": data.links})
+        compare(calls, [["calculateMd5", picture]])
+        compare(form.stockCodetextInput.text, picture)
+        compare(form.maskedImage.source, picture)
+        verify(form.busyIndicator.running)
+        verify(accepted)
+    }
+
+    function test_droppedTextIsRefused() {
+        verify(!PageDropper.drop(form.imageDropArea, {"text/plain": "just some text"}))
+        compare(calls, [])
+        compare(form.stockCodetextInput.text, "")
+        verify(!form.busyIndicator.running)
     }
 
     function test_maskedPictureReplacesTheChosenOne() {
