@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QHttpMultiPart>
 #include <QImageReader>
 #include <QJsonArray>
@@ -19,7 +20,8 @@
 
 namespace {
 
-const QColor maskColour(255, 255, 255, 248);
+// Fully opaque: a box that lets any of the face through can be stretched back into a face.
+const QColor maskColour(255, 255, 255);
 
 // Coordinates are held to this size so that left + width, and QRect's sums on them, always
 // fit an int; no picture comes near it.
@@ -62,6 +64,17 @@ QImage withoutMetadata(const QImage &picture)
     const QImage converted = picture.convertToFormat(format);
     return QImage(converted.constBits(), converted.width(), converted.height(), converted.bytesPerLine(), format)
         .copy();
+}
+
+// Some of Qt's writers report success for a file no reader can open (WBMP at widths that
+// are multiples of 128); such a file is no saved picture.
+bool readsBack(const QString &path)
+{
+    if (QImageReader(path).canRead()) {
+        return true;
+    }
+    QFile::remove(path);
+    return false;
 }
 
 } // namespace
@@ -205,7 +218,7 @@ void FaceMasker::saveMaskedImage(const QString &fileUrl)
     const QUrl url(fileUrl, QUrl::TolerantMode);
     const QString path =
         QDir::current().absoluteFilePath(url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded));
-    if (m_currentImage.isNull() || !m_currentImage.save(path)) {
+    if (m_currentImage.isNull() || !m_currentImage.save(path) || !readsBack(path)) {
         m_logger.error(OMBREL_SITE, QStringLiteral(", failed to save the picture to: ") + path);
         Q_EMIT shouldReportErrorCode(ErrorCodeContainer::PictureNotSaved,
                                      m_errorCodeTranslator.translateErrorCode(ErrorCodeContainer::PictureNotSaved),

@@ -15,8 +15,8 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// Masks the faces of a picture: uploads it to the face-detection service, paints an almost
-// opaque white box over every face the service reports, saves the result as
+// Masks the faces of a picture: uploads it to the face-detection service, paints an opaque
+// white box over every face the service reports, saves the result as
 // "vej.<n>.webp" in the working directory and announces its URL.
 //
 // Every request ends in exactly one maskedPictureReady: with the masked picture's URL and

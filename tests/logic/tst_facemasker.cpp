@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -14,7 +15,9 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numeric>
 
 Q_DECLARE_METATYPE(FakeFaceDetectService::Reply)
 
@@ -37,16 +40,7 @@ int colourDistance(QRgb a, QRgb b)
 
 bool isNearWhite(QRgb pixel, int tolerance)
 {
-    return qMin(qMin(qRed(pixel), qGreen(pixel)), qBlue(pixel)) >= 247 - tolerance;
-}
-
-// White at alpha 248 over a colour keeps 7/255 of it.
-QRgb maskedOver(QRgb below)
-{
-    const auto blend = [](int channel) {
-        return (255 * 248 + channel * 7 + 127) / 255;
-    };
-    return qRgb(blend(qRed(below)), blend(qGreen(below)), blend(qBlue(below)));
+    return qMin(qMin(qRed(pixel), qGreen(pixel)), qBlue(pixel)) >= 255 - tolerance;
 }
 
 // How a pixel relates to the boxes: inside one, clear of all of them, or on an outline or
@@ -142,6 +136,45 @@ QString maskedFileName(const QVariantList &result)
 QStringList maskedFilesIn(const QDir &directory)
 {
     return directory.entryList({QStringLiteral("vej.*.webp")}, QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+// What a box leaves of a face: the spread of grey levels inside it, and how they follow the
+// face that was there (Pearson correlation; 0 when the box is one flat grey).
+struct FaceTrace {
+    int spread = 0;
+    double correlation = 0;
+};
+
+FaceTrace traceOfFace(const QImage &masked, const QImage &original, const QRect &area)
+{
+    QVector<double> after;
+    QVector<double> before;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            after.append(qGray(masked.pixel(x, y)));
+            before.append(qGray(original.pixel(x, y)));
+        }
+    }
+    const auto [lowest, highest] = std::minmax_element(after.cbegin(), after.cend());
+    const auto mean = [](const QVector<double> &values) {
+        return std::accumulate(values.cbegin(), values.cend(), 0.0) / values.size();
+    };
+    const double meanAfter = mean(after);
+    const double meanBefore = mean(before);
+    double covariance = 0;
+    double varianceAfter = 0;
+    double varianceBefore = 0;
+    for (int i = 0; i < after.size(); ++i) {
+        covariance += (after[i] - meanAfter) * (before[i] - meanBefore);
+        varianceAfter += (after[i] - meanAfter) * (after[i] - meanAfter);
+        varianceBefore += (before[i] - meanBefore) * (before[i] - meanBefore);
+    }
+    FaceTrace trace;
+    trace.spread = static_cast<int>(*highest - *lowest);
+    if (varianceAfter > 0 && varianceBefore > 0) {
+        trace.correlation = covariance / std::sqrt(varianceAfter * varianceBefore);
+    }
+    return trace;
 }
 
 } // namespace
@@ -240,7 +273,8 @@ private Q_SLOTS:
         verifyMasked(exact, original, faces, 0);
         if (!faces.isEmpty() && faces.first().width() > 2 && faces.first().height() > 2) {
             const QPoint inside = faces.first().intersected(QRect(QPoint(), pictureSize)).center();
-            QVERIFY(colourDistance(exact.pixel(inside), maskedOver(original.pixel(inside))) <= 1);
+            // Opaque: nothing of the colour below is left.
+            QCOMPARE(exact.pixel(inside), qRgb(255, 255, 255));
         }
     }
 
@@ -540,6 +574,54 @@ private Q_SLOTS:
         verifyOneError(200005, QStringLiteral("Picture cannot be saved"));
         QVERIFY(!QFileInfo(target).isFile());
         QCOMPARE(ready.count(), 0);
+    }
+
+    // A real photograph, since a flat test colour cannot show a face coming back: inside the
+    // box (less a margin for lossy codecs' edges) every written picture is one flat white.
+    void photographKeepsNothingOfTheFaceUnderABox_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("masked copy vej.<n>.webp") << QString();
+        for (const QByteArray &format : QImageWriter::supportedImageFormats()) {
+            QTest::newRow(("saved as ." + format).constData()) << QString::fromLatin1(format);
+        }
+    }
+
+    void photographKeepsNothingOfTheFaceUnderABox()
+    {
+        QFETCH(QString, suffix);
+        const QString photo = QStringLiteral("/usr/share/matplotlib/mpl-data/sample_data/grace_hopper.jpg");
+        const QImage original = QImage(photo).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(!original.isNull(), "the photograph comes with python-matplotlib-data");
+        const QRect face(QPoint(165, 150), QPoint(350, 310));
+        m_service->setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply({face})));
+        const QVariantList result = mask(fileUrl(photo));
+        QCOMPARE(result.value(1).toBool(), true);
+
+        QString written = QUrl(result.value(0).toString()).toLocalFile();
+        if (!suffix.isEmpty()) {
+            written = QDir::current().absoluteFilePath(QStringLiteral("photo.") + suffix);
+            m_masker->saveMaskedImage(fileUrl(written));
+            if (!m_errors->isEmpty()) {
+                // Qt writes WBMP headers at this width that no reader opens: nothing is kept.
+                QVERIFY(!QFileInfo::exists(written));
+                QSKIP("this format cannot hold this picture");
+            }
+        }
+        // Icon formats store the picture scaled down; the box shrinks with it.
+        const QImage masked = QImageReader(written, suffix.toLatin1()).read();
+        QVERIFY(!masked.isNull());
+        const QTransform scale = QTransform::fromScale(double(masked.width()) / original.width(),
+                                                       double(masked.height()) / original.height());
+        const QImage scaledOriginal = original.scaled(masked.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const int codecMargin = 12;
+        const QRect area = scale.mapRect(face).adjusted(codecMargin, codecMargin, -codecMargin, -codecMargin);
+        const FaceTrace trace = traceOfFace(masked, scaledOriginal, area);
+        const QByteArray found =
+            QStringLiteral("grey spread %1, correlation %2").arg(trace.spread).arg(trace.correlation).toLatin1();
+        QVERIFY2(trace.spread <= 1, found.constData());
+        QVERIFY2(std::abs(trace.correlation) < 0.05, found.constData());
+        QVERIFY2(qGray(masked.pixel(area.center())) >= 254, found.constData());
     }
 
     void outputCarriesNoMetadata_data()
