@@ -8,7 +8,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <log4cxx/basicconfigurator.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -164,7 +163,6 @@ Options parseOptions(const QCoreApplication &application)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    log4cxx::BasicConfigurator::configure();
     const Options options = parseOptions(application);
 
     const HeldSet set = HeldSet::load(options.list);

@@ -2,6 +2,7 @@
 
 #include "BlazeFaceDetector.h"
 #include "CascadeFaceDetector.h"
+#include "FaceDetectLog.h"
 
 #include <filesystem>
 #include <system_error>
@@ -63,11 +64,10 @@ std::unique_ptr<DetectionPipeline> DetectorFactory::best() const
             if (std::unique_ptr<DetectionPipeline> pipeline = create(kind)) {
                 return pipeline;
             }
-            m_logger.warn(OMBREL_SITE, QStringLiteral(", no files for %1 under %2")
-                                           .arg(QString::fromLatin1(kind), QString::fromStdString(m_modelsDir)));
+            qCWarning(lcFaceDetect).noquote()
+                << "no files for" << kind << "under" << QString::fromStdString(m_modelsDir);
         } catch (const std::exception &failure) {
-            m_logger.warn(OMBREL_SITE, QStringLiteral(", cannot load %1: %2")
-                                           .arg(QString::fromLatin1(kind), QString::fromUtf8(failure.what())));
+            qCWarning(lcFaceDetect).noquote() << "cannot load" << kind << "-" << failure.what();
         }
     }
     return nullptr;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ClassLogger.h"
 #include "DetectionPipeline.h"
 
 #include <memory>
@@ -27,6 +26,5 @@ private:
     std::unique_ptr<FaceDetector> blazeFace(const std::string &fileName, int inputSide, float minScore) const;
     std::string findModel(const std::string &fileName) const;
 
-    ClassLogger m_logger{"DetectorFactory"};
     std::string m_modelsDir;
 };

@@ -1,5 +1,6 @@
 #include "FaceDetectService.h"
 
+#include "FaceDetectLog.h"
 #include "PictureHeader.h"
 
 #include <QJsonArray>
@@ -87,7 +88,7 @@ FaceDetectService::FaceDetectService(const DetectionPipeline &pipeline)
     m_server.set_exception_handler(
         [this](const httplib::Request &, httplib::Response &response, std::exception_ptr failure) {
             const std::string reason = describeException(failure);
-            m_logger.error(OMBREL_SITE, QStringLiteral(", detection failed: ") + QString::fromStdString(reason));
+            qCCritical(lcFaceDetect).noquote() << "detection failed:" << QString::fromStdString(reason);
             refuse(500, "detection failed: " + reason, response);
         });
 }
@@ -95,14 +96,15 @@ FaceDetectService::FaceDetectService(const DetectionPipeline &pipeline)
 bool FaceDetectService::listen(const std::string &address, int port)
 {
     if (!m_server.bind_to_port(address, port)) {
-        m_logger.error(OMBREL_SITE,
-                       QStringLiteral(", cannot listen on %1:%2").arg(QString::fromStdString(address)).arg(port));
+        qCCritical(lcFaceDetect).noquote()
+            << "cannot listen on" << QStringLiteral("%1:%2").arg(QString::fromStdString(address)).arg(port);
         return false;
     }
-    m_logger.info(OMBREL_SITE, QStringLiteral(", listening on http://%1:%2%3")
-                                   .arg(QString::fromStdString(address))
-                                   .arg(port)
-                                   .arg(QString::fromLatin1(kDetectPath)));
+    qCInfo(lcFaceDetect).noquote() << "listening on"
+                                   << QStringLiteral("http://%1:%2%3")
+                                          .arg(QString::fromStdString(address))
+                                          .arg(port)
+                                          .arg(QString::fromLatin1(kDetectPath));
     return m_server.listen_after_bind();
 }
 
@@ -122,11 +124,11 @@ void FaceDetectService::detect(const httplib::Request &request, httplib::Respons
     answerFaces(faces, response);
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    m_logger.info(OMBREL_SITE, QStringLiteral(", %1x%2 picture, %3 faces, %4 ms")
-                                   .arg(picture.cols)
-                                   .arg(picture.rows)
-                                   .arg(faces.size())
-                                   .arg(elapsed.count()));
+    qCInfo(lcFaceDetect).noquote() << QStringLiteral("%1x%2 picture, %3 faces, %4 ms")
+                                          .arg(picture.cols)
+                                          .arg(picture.rows)
+                                          .arg(faces.size())
+                                          .arg(elapsed.count());
 }
 
 bool FaceDetectService::decodeUpload(const httplib::Request &request, cv::Mat &picture,
@@ -196,7 +198,7 @@ void FaceDetectService::refuse(int status, const std::string &message, httplib::
     reply.insert(QStringLiteral("msg"), QString::fromStdString(message));
     response.status = status;
     response.set_content(compactJson(reply), "application/json");
-    m_logger.warn(OMBREL_SITE, QStringLiteral(", refused with %1: ").arg(status) + QString::fromStdString(message));
+    qCWarning(lcFaceDetect).noquote() << "refused with" << status << "-" << QString::fromStdString(message);
 }
 
 void FaceDetectService::explainError(const httplib::Request &, httplib::Response &response) const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ClassLogger.h"
 #include "DetectionPipeline.h"
 
 #include <httplib.h>
@@ -35,7 +34,6 @@ private:
     void refuse(int status, const std::string &message, httplib::Response &response) const;
     void explainError(const httplib::Request &request, httplib::Response &response) const;
 
-    ClassLogger m_logger{"FaceDetectService"};
     const DetectionPipeline &m_pipeline;
     httplib::Server m_server;
 };

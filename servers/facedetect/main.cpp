@@ -1,12 +1,10 @@
-#include "ClassLogger.h"
 #include "DetectionPipeline.h"
 #include "DetectorFactory.h"
+#include "FaceDetectLog.h"
 #include "FaceDetectService.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-
-#include <log4cxx/basicconfigurator.h>
 
 #include <csignal>
 #include <pthread.h>
@@ -36,8 +34,6 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ombrel-facedetect"));
-    log4cxx::BasicConfigurator::configure();
-    ClassLogger logger("main");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Finds faces in uploaded pictures: POST /api/face/Detect"));
@@ -56,17 +52,17 @@ int main(int argc, char *argv[])
     bool portValid = false;
     const int portNumber = parser.value(port).toInt(&portValid);
     if (!portValid || portNumber < 0 || portNumber > 65535) {
-        logger.error(OMBREL_SITE, QStringLiteral(", not a port: ") + parser.value(port));
+        qCCritical(lcFaceDetect).noquote() << "not a port:" << parser.value(port);
         return 2;
     }
 
     const DetectorFactory factory(parser.value(models).toStdString());
     const std::unique_ptr<DetectionPipeline> pipeline = factory.best();
     if (!pipeline) {
-        logger.error(OMBREL_SITE, QStringLiteral(", no face detector can be loaded"));
+        qCCritical(lcFaceDetect) << "no face detector can be loaded";
         return 1;
     }
-    logger.info(OMBREL_SITE, QStringLiteral(", detector: ") + QString::fromStdString(pipeline->name()));
+    qCInfo(lcFaceDetect).noquote() << "detector:" << QString::fromStdString(pipeline->name());
 
     FaceDetectService service(*pipeline);
     stopOnSignal(service);

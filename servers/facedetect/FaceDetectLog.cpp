@@ -1,0 +1,3 @@
+#include "FaceDetectLog.h"
+
+Q_LOGGING_CATEGORY(lcFaceDetect, "ombrel.facedetect", QtInfoMsg)
