@@ -1,24 +1,53 @@
 # Small helpers shared by every folder of the tree.
 
-# ombrel_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [LOCKS <resources...>]
-#                 [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value...>])
-# A Qt Test executable registered with CTest. Tests run headless; LOCKS names the fixed
-# ports a test opens so that CTest never runs two of them at once.
-function(ombrel_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LOCKS;ENVIRONMENT" ${ARGN})
-    add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
-    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+# Every test is named tst_<subject>, after its file tst_<subject>.cpp (or .qml), and carries
+# labels that say what it needs:
+#   unit     in-process and quick; built together by the target unit_tests, so the quick loop is
+#            cmake --build build --target unit_tests && ctest --test-dir build -L unit
+#   program  starts a real program or service executable
+#   slow     takes more than a few seconds
+add_custom_target(unit_tests)
+
+# ombrel_register_test(<name> LABELS <labels...> [LOCKS <resources...>] [TIMEOUT <seconds>]
+#                      [ENVIRONMENT <VAR=value...>])
+# Registers the executable <name> with CTest. Tests run headless; LOCKS names the fixed ports a
+# test opens so that CTest never runs two of them at once.
+function(ombrel_register_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "LABELS;LOCKS;ENVIRONMENT" ${ARGN})
+    if(NOT T_LABELS)
+        message(FATAL_ERROR "test ${name} has no label (unit, program or slow)")
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
-    set_tests_properties(${T_NAME} PROPERTIES
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        LABELS "${T_LABELS}"
         TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;LC_ALL=C.UTF-8;${T_ENVIRONMENT}")
     if(T_LOCKS)
-        set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
     endif()
+    if("unit" IN_LIST T_LABELS)
+        add_dependencies(unit_tests ${name})
+    endif()
+endfunction()
+
+# ombrel_add_test(<name> [SOURCES <files...>] [LIBS <targets...>] LABELS <labels...>
+#                 [LOCKS <resources...>] [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value...>])
+# A Qt Test executable; SOURCES defaults to <name>.cpp.
+function(ombrel_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS;ENVIRONMENT" ${ARGN})
+    if(NOT T_SOURCES)
+        set(T_SOURCES ${name}.cpp)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+    set(passed LABELS ${T_LABELS} LOCKS ${T_LOCKS} ENVIRONMENT ${T_ENVIRONMENT})
+    if(T_TIMEOUT)
+        list(APPEND passed TIMEOUT ${T_TIMEOUT})
+    endif()
+    ombrel_register_test(${name} ${passed})
 endfunction()
 
 # ombrel_compile_dotted_scripts(<outfiles> <qrc>)
@@ -64,7 +93,7 @@ function(ombrel_add_program program)
 
     add_executable(${program} ${entry} ${page_sources} ${dotted_sources} ${translation_sources}
         ${PROJECT_SOURCE_DIR}/resources/settings/settings.qrc)
-    target_link_libraries(${program} PRIVATE ombrel_start ombrel_core_${program}
+    target_link_libraries(${program} PRIVATE ombrel_core_${program}
         Qt5::Widgets Qt5::Quick Qt5::QuickControls2 Qt5::Svg)
     ombrel_install_program(${program})
 endfunction()
@@ -84,14 +113,15 @@ function(ombrel_install_program program)
     endforeach()
 endfunction()
 
-# ombrel_add_program_test(<name> [sources...])
+# ombrel_add_program_test(<name> [sources...] [LABELS <more labels...>])
 # A test that starts the real programs: it holds the lock of every port a program or its
 # fake services open, so no two of them run at once.
 function(ombrel_add_program_test name)
+    cmake_parse_arguments(P "" "" "LABELS" ${ARGN})
     set(program_ports port-1926 port-9502 port-15454 port-11375 port-14573 port-11244 port-12091 port-10415)
-    ombrel_add_test(NAME ${name} SOURCES ${name}.cpp ${ARGN}
+    ombrel_add_test(${name} SOURCES ${name}.cpp ${P_UNPARSED_ARGUMENTS}
         LIBS ombrel_test_support Qt5::WebSockets Qt5::Gui
-        LOCKS ${program_ports} TIMEOUT 300)
+        LABELS program ${P_LABELS} LOCKS ${program_ports} TIMEOUT 300)
     target_compile_definitions(${name} PRIVATE
         QUILLET_EXECUTABLE="$<TARGET_FILE:quillet>" BRANTLE_EXECUTABLE="$<TARGET_FILE:brantle>")
     add_dependencies(${name} quillet brantle)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "LoopbackWebSocketServer.h"
+
 #include <QByteArray>
 #include <QObject>
-#include <QWebSocketServer>
+
+class QWebSocket;
 
 // A WebSocket server on 127.0.0.1:11244 that answers every binary message at once: with a
 // fixed answer when one is given, otherwise with the message itself.
@@ -17,8 +20,8 @@ signals:
     void clientConnected();
 
 private:
-    void acceptConnections();
+    void echo(QWebSocket *connection);
 
-    QWebSocketServer m_server;
+    LoopbackWebSocketServer m_server{QStringLiteral("echo"), 11244};
     QByteArray m_answer;
 };

@@ -107,7 +107,7 @@ BENCHMARK(BM_SerializeSellOutPriceRequest)->Arg(64)->Arg(4096)->Arg(65000);
 
 void BM_ProcessStockAssessResponse(benchmark::State &state)
 {
-    AssessStockResponseHandler handler;
+    AssessStockResponseHandler handler(ProgramFeature::UdpTransport);
     const QByteArray response = stockAssessResponse();
     for (auto _ : state) {
         handler.processMessage(response);
@@ -117,7 +117,7 @@ BENCHMARK(BM_ProcessStockAssessResponse);
 
 void BM_ProcessFixEffectResponse(benchmark::State &state)
 {
-    AssessStockResponseHandler handler;
+    AssessStockResponseHandler handler(ProgramFeature::UdpTransport);
     const QByteArray response = fixEffectResponse(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         handler.processMessage(response);
@@ -128,7 +128,7 @@ BENCHMARK(BM_ProcessFixEffectResponse)->Arg(1)->Arg(10)->Arg(100)->Arg(1000);
 
 void BM_ProcessMalformedMessage(benchmark::State &state)
 {
-    AssessStockResponseHandler handler;
+    AssessStockResponseHandler handler(ProgramFeature::UdpTransport);
     const QByteArray garbage = stockAssessResponse().left(40);
     for (auto _ : state) {
         handler.processMessage(garbage);
@@ -140,7 +140,7 @@ void BM_WebSocketRoundTrip(benchmark::State &state)
 {
     EchoWebSocketServer server(stockAssessResponse());
     server.listen();
-    AssessStockServerWorkerWebSocket worker;
+    AssessStockServerWorkerWebSocket worker(ProgramFeature::UdpTransport);
     ReplyWaiter reports;
     reports.listenTo(&worker, &AssessStockServerWorkerWebSocket::shouldReportStockAssessResponse);
     if (!warmUp(worker, reports)) {
@@ -180,7 +180,7 @@ void BM_UdpRoundTrip(benchmark::State &state)
 {
     EchoUdpServer server(stockAssessResponse());
     server.bind();
-    AssessStockServerWorker worker;
+    AssessStockServerWorker worker(ProgramFeature::UdpTransport);
     ReplyWaiter reports;
     reports.listenTo(&worker, &AssessStockServerWorker::shouldReportStockAssessResponse);
     for (auto _ : state) {

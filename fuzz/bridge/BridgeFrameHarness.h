@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramProfile.h"
 #include "WebChannelEntryPoint.h"
 
 #include <QByteArray>
@@ -16,5 +17,5 @@ public:
 
 private:
     // Built once: reading the settings for every input would only slow the search.
-    WebChannelEntryPoint m_core;
+    WebChannelEntryPoint m_core{ProgramProfile::brantle().features};
 };

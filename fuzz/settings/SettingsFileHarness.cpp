@@ -3,7 +3,6 @@
 #include "CameraSubSystemConfiguration.h"
 #include "ConfigurationHolder.h"
 #include "LogSubSystemConfigurationHolder.h"
-#include "ProgramProfile.h"
 #include "SettingsFileContentLoader.h"
 
 #include <QDir>
@@ -33,7 +32,6 @@ QString summary(const com::orvanta::vantix::ConfigurationHolder &holder)
 
 SettingsFileHarness::SettingsFileHarness()
 {
-    ProgramProfile::select(ProgramProfile::quillet());
     QDir().mkpath(SettingsFileContentLoader::settingsDirectory());
 }
 
@@ -44,7 +42,8 @@ QString SettingsFileHarness::run(const QByteArray &input)
                SettingsFileContentLoader::settingsDirectory();
     }
     try {
-        const com::orvanta::vantix::ConfigurationHolder holder;
+        // With face masking, so that the camera file is read as well.
+        const com::orvanta::vantix::ConfigurationHolder holder(ProgramFeature::FaceMasking);
         summary(holder);
     } catch (const std::exception &failure) {
         return QStringLiteral("building the holder threw: ") + QString::fromUtf8(failure.what());

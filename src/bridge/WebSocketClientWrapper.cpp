@@ -2,7 +2,6 @@
 
 #include "WebSocketTransport.h"
 
-#include <QDebug>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
@@ -23,13 +22,14 @@ void WebSocketClientWrapper::handleNewConnection()
     }
 }
 
-void WebSocketClientWrapper::checkOrigin(QWebSocketCorsAuthenticator *authenticator)
+void WebSocketClientWrapper::checkOrigin(QWebSocketCorsAuthenticator *authenticator) const
 {
     // The page's own socket sends no origin; a browser always does. Refusing every origin
     // keeps web sites open in a browser on this machine away from the bridge.
     const bool allowed = authenticator->origin().isEmpty();
     if (!allowed) {
-        qWarning().noquote() << "Refused a bridge connection from origin" << authenticator->origin();
+        m_logger.warn(OMBREL_SITE,
+                      QStringLiteral(", refused a bridge connection from origin ") + authenticator->origin());
     }
     authenticator->setAllowed(allowed);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClassLogger.h"
 #include "WebSocketTransport.h"
 
 #include <QObject>
@@ -20,7 +21,8 @@ private Q_SLOTS:
     void handleNewConnection();
 
 private:
-    static void checkOrigin(QWebSocketCorsAuthenticator *authenticator);
+    void checkOrigin(QWebSocketCorsAuthenticator *authenticator) const;
 
+    ClassLogger m_logger{"WebSocketClientWrapper"};
     QWebSocketServer *m_server;
 };

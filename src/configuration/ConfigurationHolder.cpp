@@ -4,7 +4,6 @@
 #include "LogSubSystemConfigurationHolder.h"
 #include "LogicControlConfiguration.h"
 #include "MicrophoneSubSystemConfiguration.h"
-#include "ProgramProfile.h"
 #include "RpcSubSystemConfiguration.h"
 #include "SettingsFileContentLoader.h"
 
@@ -24,13 +23,13 @@ QString describe(const YAML::Exception &failure)
 
 } // namespace
 
-ConfigurationHolder::ConfigurationHolder(QObject *parent)
+ConfigurationHolder::ConfigurationHolder(ProgramFeatures features, QObject *parent)
     : QObject(parent)
     , m_loader(new SettingsFileContentLoader(this))
 {
     m_logicControl = new LogicControlConfiguration(this);
     m_log = new LogSubSystemConfigurationHolder(this);
-    if (ProgramProfile::current().hasFaceMasking) {
+    if (features.testFlag(ProgramFeature::FaceMasking)) {
         m_camera = new CameraSubSystemConfiguration(this);
     }
     m_microphone = new MicrophoneSubSystemConfiguration(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClassLogger.h"
+#include "ProgramFeatures.h"
 
 #include <QObject>
 #include <QString>
@@ -18,11 +19,12 @@ class MicrophoneSubSystemConfiguration;
 class RpcSubSystemConfiguration;
 
 // Reads every settings file of the program when it is built and keeps the values for its
-// whole life. There is no global configuration: whoever needs settings owns a holder.
+// whole life. There is no global configuration: whoever needs settings owns a holder. Only a
+// program that masks faces has the camera settings.
 class ConfigurationHolder : public QObject {
     Q_OBJECT
 public:
-    explicit ConfigurationHolder(QObject *parent = nullptr);
+    explicit ConfigurationHolder(ProgramFeatures features, QObject *parent = nullptr);
 
     QString assessStockServerIp() const;
     QString protocol() const;

@@ -3,6 +3,7 @@
 #include "LogLineNotifier.h"
 #include "LogSubSystemConfigurationHolder.h"
 #include "QtMessageRouter.h"
+#include "RemoteLogStream.h"
 #include "SignalAppender.h"
 #include "Version.h"
 
@@ -11,8 +12,6 @@
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-#include <QUrl>
-#include <QWebSocket>
 
 #include <log4cxx/consoleappender.h>
 #include <log4cxx/helpers/pool.h>
@@ -27,38 +26,23 @@ const char *const ttccPattern = "%r [%t] %p %c - %m%n";
 const char *const consoleAppenderName = "My Appender";
 const char *const fileAppenderName = "My file appender";
 const char *const signalAppenderName = "Signal appender";
-const int logServerPort = 14573;
-const int reconnectInterval = 1000;
 
 } // namespace
 
 LogFileManager::LogFileManager(QObject *parent)
     : QObject(parent)
     , m_logger("LogFileManager")
-    , m_sendTimer(new QTimer(this))
-    , m_logSocket(new QWebSocket(QString(), QWebSocketProtocol::Version13, this))
     , m_configuration(new LogSubSystemConfigurationHolder(this))
     , m_version(new Version(this))
 {
-    m_reconnectTimer.setSingleShot(true);
-    m_reconnectTimer.setInterval(reconnectInterval);
-    makeConnections();
     m_logLevel = m_configuration->logLevel();
     m_logServerIp = m_configuration->logServerIp();
     m_logFileEnabled = m_configuration->logFileEnabled();
     qDebug() << __LINE__ << __FILE__ << __func__ << ", here.";
-    connectToLogServer();
+    m_remoteLogStream = new RemoteLogStream(m_logServerIp, this);
 }
 
 LogFileManager::~LogFileManager() = default;
-
-void LogFileManager::makeConnections()
-{
-    connect(m_logSocket, &QWebSocket::stateChanged, m_sendTimer, qOverload<>(&QTimer::start));
-    connect(m_sendTimer, &QTimer::timeout, this, &LogFileManager::sendNextLogMessage);
-    connect(m_logSocket, &QWebSocket::disconnected, &m_reconnectTimer, qOverload<>(&QTimer::start));
-    connect(&m_reconnectTimer, &QTimer::timeout, this, &LogFileManager::connectToLogServer);
-}
 
 void LogFileManager::startLogging()
 {
@@ -132,7 +116,8 @@ void LogFileManager::addSignalAppender(const log4cxx::LoggerPtr &rootLogger, con
     log4cxx::helpers::Pool pool;
     m_signalAppender->activateOptions(pool);
     rootLogger->addAppender(m_signalAppender);
-    connect(m_signalAppender->notifier(), &LogLineNotifier::appended, this, &LogFileManager::enqueueLogMessage);
+    connect(m_signalAppender->notifier(), &LogLineNotifier::appended, m_remoteLogStream,
+            &RemoteLogStream::enqueueLogMessage);
 }
 
 void LogFileManager::shutdownLogging()
@@ -147,70 +132,7 @@ QString LogFileManager::logFilePath() const
     return m_logFilePath;
 }
 
-bool LogFileManager::isSending() const
+RemoteLogStream &LogFileManager::remoteLogStream() const
 {
-    return m_sendTimer->isActive();
-}
-
-void LogFileManager::setPendingLimit(int limit)
-{
-    m_pendingLimit = qMax(0, limit);
-    dropOldestBeyondLimits();
-}
-
-void LogFileManager::connectToLogServer()
-{
-    // Built from parts so that an IPv6 address gets its brackets.
-    QUrl url;
-    url.setScheme(QStringLiteral("ws"));
-    url.setHost(m_logServerIp);
-    url.setPort(logServerPort);
-    m_logSocket->open(url);
-}
-
-void LogFileManager::enqueueLogMessage(const QString &text)
-{
-    m_pendingLogMessages.enqueue(text);
-    m_pendingCharacters += text.size();
-    dropOldestBeyondLimits();
-    m_sendTimer->start();
-}
-
-void LogFileManager::dropOldestBeyondLimits()
-{
-    while (m_pendingLogMessages.size() > m_pendingLimit || m_pendingCharacters > pendingCharacterLimit) {
-        m_pendingCharacters -= m_pendingLogMessages.dequeue().size();
-        ++m_droppedLogMessages;
-    }
-}
-
-void LogFileManager::sendNextLogMessage()
-{
-    // The timer runs only while there is something to send to a connected server, so an
-    // idle connection costs nothing.
-    if (m_logSocket->state() != QAbstractSocket::ConnectedState) {
-        m_sendTimer->stop();
-        return;
-    }
-    if (sendDropNotice()) {
-        return;
-    }
-    if (m_pendingLogMessages.isEmpty()) {
-        m_sendTimer->stop();
-        return;
-    }
-    const QString text = m_pendingLogMessages.dequeue();
-    m_pendingCharacters -= text.size();
-    m_logSocket->sendTextMessage(text);
-}
-
-bool LogFileManager::sendDropNotice()
-{
-    if (m_droppedLogMessages == 0) {
-        return false;
-    }
-    m_logSocket->sendTextMessage(
-        tr("%1 log lines were dropped while the log server was unreachable.").arg(m_droppedLogMessages));
-    m_droppedLogMessages = 0;
-    return true;
+    return *m_remoteLogStream;
 }

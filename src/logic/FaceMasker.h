@@ -60,7 +60,7 @@ private:
     ClassLogger m_logger{"HoarLogic"};
     QNetworkAccessManager *m_network;
     QString m_faceDetectUrl;
-    ErrorCodeTranslator m_errorCodeTranslator;
+    ErrorCodeTranslator m_errorCodeTranslator{ProgramFeature::FaceMasking};
     QImage m_currentImage;
     QList<QRect> m_faceRects;
     QByteArray m_jpegBuffer;

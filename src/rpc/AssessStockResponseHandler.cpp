@@ -43,8 +43,9 @@ QString pricesText(const char *firstName, double first, const char *secondName, 
 
 } // namespace
 
-AssessStockResponseHandler::AssessStockResponseHandler(QObject *parent)
+AssessStockResponseHandler::AssessStockResponseHandler(ProgramFeatures features, QObject *parent)
     : QObject(parent)
+    , m_errorCodeTranslator(features)
 {
 }
 

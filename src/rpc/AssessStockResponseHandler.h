@@ -15,7 +15,7 @@
 class AssessStockResponseHandler : public QObject {
     Q_OBJECT
 public:
-    explicit AssessStockResponseHandler(QObject *parent = nullptr);
+    explicit AssessStockResponseHandler(ProgramFeatures features, QObject *parent = nullptr);
 
     // Never fails: bytes that are not one CBOR map, or a map naming no known response, are
     // logged and dropped.

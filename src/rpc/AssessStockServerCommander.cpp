@@ -4,8 +4,10 @@
 #include "MessageFactory.h"
 #include "ReportForwarding.h"
 
-AssessStockServerCommander::AssessStockServerCommander(QObject *parent)
+AssessStockServerCommander::AssessStockServerCommander(ProgramFeatures features, QObject *parent)
     : QObject(parent)
+    , m_responseHandler(features)
+    , m_configurationHolder(features)
 {
     m_assessStockServerIp = m_configurationHolder.assessStockServerIp();
     m_serverAddress = QHostAddress(m_assessStockServerIp);

@@ -21,7 +21,7 @@ public:
     // The largest payload of one UDP datagram over IPv4.
     static constexpr int largestDatagram = 65507;
 
-    explicit AssessStockServerCommander(QObject *parent = nullptr);
+    explicit AssessStockServerCommander(ProgramFeatures features, QObject *parent = nullptr);
 
     // A request that cannot be sent (too large for a datagram, or refused by the socket) is
     // reported as an error instead of vanishing.

@@ -4,8 +4,10 @@
 
 #include <QUrl>
 
-AssessStockServerCommanderWebSocket::AssessStockServerCommanderWebSocket(QObject *parent)
+AssessStockServerCommanderWebSocket::AssessStockServerCommanderWebSocket(ProgramFeatures features, QObject *parent)
     : QObject(parent)
+    , m_responseHandler(features)
+    , m_configurationHolder(features)
 {
     m_assessStockServerIp = m_configurationHolder.assessStockServerIp();
     m_protocol = m_configurationHolder.protocol();

@@ -18,7 +18,7 @@
 class AssessStockServerCommanderWebSocket : public QObject {
     Q_OBJECT
 public:
-    explicit AssessStockServerCommanderWebSocket(QObject *parent = nullptr);
+    explicit AssessStockServerCommanderWebSocket(ProgramFeatures features, QObject *parent = nullptr);
     ~AssessStockServerCommanderWebSocket() override;
 
     // Sent only on an open connection; otherwise dropped, and never re-sent later.

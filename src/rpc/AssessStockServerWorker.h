@@ -1,22 +1,23 @@
 #pragma once
 
+#include "AssessStockRequests.h"
+#include "AssessStockServerCommander.h"
+#include "ProgramFeatures.h"
+
 #include <QObject>
 #include <QString>
 
-class AssessStockServerCommander;
-
 // The requests that travel over UDP, one operation each; every report of the commander is
 // re-emitted unchanged.
-class AssessStockServerWorker : public QObject {
+class AssessStockServerWorker : public QObject, private AssessStockRequests<AssessStockServerCommander> {
     Q_OBJECT
 public:
-    explicit AssessStockServerWorker(QObject *parent = nullptr);
+    explicit AssessStockServerWorker(ProgramFeatures features, QObject *parent = nullptr);
 
-    void calculateFixEffect(int targetProfit, float holdPrice, int holdAmount, float fixLowPrice, float fixHighPrice,
-                            int fixMoney);
-    void calculateSellOutPrice(const QString &priceTransactionListJson);
-    void generateRandomStockCode();
-    void assessOneStock(const QString &stockCode, float initialMoney, float targetProfit);
+    using AssessStockRequests::assessOneStock;
+    using AssessStockRequests::calculateFixEffect;
+    using AssessStockRequests::calculateSellOutPrice;
+    using AssessStockRequests::generateRandomStockCode;
 
 signals:
     void shouldReportCalculateFixEffectResponse(const QString &fixEffectResponseJson);
@@ -26,7 +27,4 @@ signals:
                                          float averageSellPrice, int averageBuyAmount);
     void shouldReportRandomStockCodeResponse(const QString &stockCode);
     void shouldReportErrorCode(qint64 errorCode, const QString &errorMessage);
-
-private:
-    AssessStockServerCommander *m_commander;
 };

@@ -1,21 +1,23 @@
 #pragma once
 
+#include "AssessStockRequests.h"
+#include "AssessStockServerCommanderWebSocket.h"
+#include "ProgramFeatures.h"
+
 #include <QObject>
 #include <QString>
 
-class AssessStockServerCommanderWebSocket;
-
-// The requests that travel over the WebSocket, one operation each; every report of the
-// commander is re-emitted unchanged.
-class AssessStockServerWorkerWebSocket : public QObject {
+// The requests that travel over the WebSocket, one operation each (random stock codes go
+// over UDP only); every report of the commander is re-emitted unchanged.
+class AssessStockServerWorkerWebSocket : public QObject,
+                                         private AssessStockRequests<AssessStockServerCommanderWebSocket> {
     Q_OBJECT
 public:
-    explicit AssessStockServerWorkerWebSocket(QObject *parent = nullptr);
+    explicit AssessStockServerWorkerWebSocket(ProgramFeatures features, QObject *parent = nullptr);
 
-    void calculateFixEffect(int targetProfit, float holdPrice, int holdAmount, float fixLowPrice, float fixHighPrice,
-                            int fixMoney);
-    void calculateSellOutPrice(const QString &priceTransactionListJson);
-    void assessOneStock(const QString &stockCode, float initialMoney, float targetProfit);
+    using AssessStockRequests::assessOneStock;
+    using AssessStockRequests::calculateFixEffect;
+    using AssessStockRequests::calculateSellOutPrice;
 
 signals:
     void shouldReportCalculateFixEffectResponse(const QString &fixEffectResponseJson);
@@ -26,7 +28,4 @@ signals:
                                          float averageSellPrice, int averageBuyAmount);
     void shouldReportRandomStockCodeResponse(const QString &stockCode);
     void shouldReportErrorCode(qint64 errorCode, const QString &errorMessage);
-
-private:
-    AssessStockServerCommanderWebSocket *m_commander;
 };

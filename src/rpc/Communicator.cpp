@@ -2,13 +2,13 @@
 
 #include "AssessStockServerWorker.h"
 #include "AssessStockServerWorkerWebSocket.h"
-#include "ProgramProfile.h"
 #include "ReportForwarding.h"
 
-Communicator::Communicator(QObject *parent)
+Communicator::Communicator(ProgramFeatures features, QObject *parent)
     : QObject(parent)
+    , m_configurationHolder(features)
 {
-    setUpWorkers();
+    setUpWorkers(features);
     m_protocol = m_configurationHolder.protocol();
 }
 
@@ -53,13 +53,13 @@ void Communicator::generateRandomStockCode()
     m_worker->generateRandomStockCode();
 }
 
-void Communicator::setUpWorkers()
+void Communicator::setUpWorkers(ProgramFeatures features)
 {
-    if (ProgramProfile::current().hasUdpTransport) {
-        m_worker = new AssessStockServerWorker(this);
+    if (features.testFlag(ProgramFeature::UdpTransport)) {
+        m_worker = new AssessStockServerWorker(features, this);
         ReportForwarding::connect(m_worker, this);
     }
-    m_workerWebSocket = new AssessStockServerWorkerWebSocket(this);
+    m_workerWebSocket = new AssessStockServerWorkerWebSocket(features, this);
     ReportForwarding::connect(m_workerWebSocket, this);
     connect(m_workerWebSocket, &AssessStockServerWorkerWebSocket::webSocketDisconnected, this,
             &Communicator::webSocketDisconnected);

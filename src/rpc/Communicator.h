@@ -15,11 +15,11 @@ class AssessStockServerWorkerWebSocket;
 class Communicator : public QObject {
     Q_OBJECT
 public:
-    explicit Communicator(QObject *parent = nullptr);
+    explicit Communicator(ProgramFeatures features, QObject *parent = nullptr);
 
 public slots:
-    // Over UDP when the protocol is exactly "udp", otherwise over the WebSocket. A program
-    // without the UDP transport sends no assessments and no random-stock-code requests.
+    // Over UDP when the protocol is exactly "udp", otherwise over the WebSocket. Without the
+    // UDP transport no assessments and no random-stock-code requests are sent.
     void assessOneStock(const QString &stockCode, float initialMoney, float targetProfit);
     void calculateFixEffect(int targetProfit, float holdPrice, int holdAmount, float fixLowPrice, float fixHighPrice,
                             int fixMoney);
@@ -38,7 +38,7 @@ signals:
     void shouldReportErrorCode(qint64 errorCode, const QString &errorMessage);
 
 private:
-    void setUpWorkers();
+    void setUpWorkers(ProgramFeatures features);
     bool sendsOverUdp() const;
 
     ClassLogger m_logger{"Communicator"};

@@ -21,7 +21,8 @@ bool WebSocketServiceManager::listen(quint16 port)
     auto *server =
         new QWebSocketServer(QStringLiteral("Ombrel WebSocket Server"), QWebSocketServer::NonSecureMode, this);
     if (!server->listen(QHostAddress::Any, port)) {
-        qWarning().noquote() << "Service port" << port << "is not open:" << server->errorString();
+        m_logger.warn(OMBREL_SITE,
+                      QStringLiteral(", service port %1 is not open: %2").arg(port).arg(server->errorString()));
         delete server;
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ClassLogger.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -38,5 +40,6 @@ private:
     void acceptPendingConnections(QWebSocketServer *server);
     void release(QWebSocketServer *server, QWebSocket *socket);
 
+    ClassLogger m_logger{"WebSocketServiceManager"};
     QHash<QWebSocketServer *, int> m_openConnections;
 };

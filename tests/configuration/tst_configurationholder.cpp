@@ -3,7 +3,6 @@
 #include "LogCapture.h"
 #include "LogSubSystemConfigurationHolder.h"
 #include "LogicControlConfiguration.h"
-#include "ProgramProfile.h"
 #include "RpcSubSystemConfiguration.h"
 #include "SettingsDirectory.h"
 #include "SettingsFileContentLoader.h"
@@ -119,22 +118,21 @@ QVariant settingValue(const ConfigurationHolder &holder, const QString &name)
 
 using Expectations = QList<QPair<QString, QVariant>>;
 
+// Quillet's holder reads every file, the camera file too.
+const ProgramFeatures quillet = ProgramFeature::FaceMasking;
+
 } // namespace
 
 class ConfigurationHolderTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        ProgramProfile::select(ProgramProfile::quillet());
-        m_settings = std::make_unique<SettingsDirectory>();
-    }
+    void init() { m_settings = std::make_unique<SettingsDirectory>(); }
     void cleanup() { m_settings.reset(); }
 
     void compiledInFilesApplyWithoutSettingsDirectory()
     {
-        const ConfigurationHolder holder;
+        const ConfigurationHolder holder(quillet);
         const Expectations expected = {
             {"protocol", "ws"},
             {"rabbitmqServerPort", 5672},
@@ -252,7 +250,7 @@ private Q_SLOTS:
         QFETCH(Expectations, expected);
 
         m_settings->write(fileName, content);
-        const ConfigurationHolder holder;
+        const ConfigurationHolder holder(quillet);
         for (const auto &[name, value] : expected) {
             QCOMPARE(settingValue(holder, name), value);
         }
@@ -282,7 +280,7 @@ private Q_SLOTS:
     {
         m_settings->write("camerasubsystem.yml", "cameraId: abc\nfaceDetectFrequency: 5\nfaceDetector: openCv\n");
         const LogCapture log;
-        const ConfigurationHolder holder;
+        const ConfigurationHolder holder(quillet);
 
         QCOMPARE(holder.camera()->cameraId(), 1);
         QCOMPARE(holder.faceDetectFrequency(), 5.0f);
@@ -299,7 +297,7 @@ private Q_SLOTS:
     {
         m_settings->write("camerasubsystem.yml", "faceDetector: openCv\nfaceDetectFrequency: fast\ncameraId: 4\n");
         const LogCapture log;
-        const ConfigurationHolder holder;
+        const ConfigurationHolder holder(quillet);
 
         QCOMPARE(holder.camera()->cameraId(), 4);
         QCOMPARE(holder.camera()->faceDetector(), QStringLiteral("openCv"));
@@ -313,9 +311,9 @@ private Q_SLOTS:
     void eachHolderReadsTheFilesAgain()
     {
         m_settings->write("rpcsubsystem.yml", "protocol: udp\n");
-        const ConfigurationHolder first;
+        const ConfigurationHolder first(quillet);
         m_settings->write("rpcsubsystem.yml", "protocol: ws\n");
-        const ConfigurationHolder second;
+        const ConfigurationHolder second(quillet);
 
         QCOMPARE(first.protocol(), QStringLiteral("udp"));
         QCOMPARE(second.protocol(), QStringLiteral("ws"));
@@ -325,15 +323,14 @@ private Q_SLOTS:
     {
         // A directory in the file's place exists but cannot be read as a file.
         QDir().mkpath(m_settings->path() + "rpcsubsystem.yml");
-        QCOMPARE(ConfigurationHolder().protocol(), QStringLiteral("amqp"));
+        QCOMPARE(ConfigurationHolder(quillet).protocol(), QStringLiteral("amqp"));
     }
 
     void programWithoutFaceMaskingReadsNoCameraFile()
     {
-        ProgramProfile::select(ProgramProfile::brantle());
         m_settings->write("camerasubsystem.yml", "cameraId: abc\n");
         const LogCapture log;
-        const ConfigurationHolder holder;
+        const ConfigurationHolder holder(ProgramFeature::UdpTransport);
 
         QVERIFY(holder.camera() == nullptr);
         QVERIFY(holder.serverFaceDetectUrl().isEmpty());

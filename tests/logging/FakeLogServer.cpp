@@ -4,37 +4,28 @@
 
 FakeLogServer::FakeLogServer(QObject *parent)
     : QObject(parent)
-    , m_server(QStringLiteral("fake log server"), QWebSocketServer::NonSecureMode)
 {
-    connect(&m_server, &QWebSocketServer::newConnection, this, &FakeLogServer::acceptClients);
+    connect(&m_server, &LoopbackWebSocketServer::connectionAccepted, this, &FakeLogServer::keepFrames);
 }
 
 bool FakeLogServer::listen()
 {
-    return m_server.listen(QHostAddress::LocalHost, port);
+    return m_server.listen();
 }
 
 void FakeLogServer::close()
 {
     m_server.close();
-    for (QWebSocket *client : qAsConst(m_clients)) {
-        client->abort();
-        client->deleteLater();
-    }
-    m_clients.clear();
+    m_server.abortConnections();
 }
 
-void FakeLogServer::acceptClients()
+void FakeLogServer::keepFrames(QWebSocket *client)
 {
-    while (QWebSocket *client = m_server.nextPendingConnection()) {
-        client->setParent(this);
-        const int index = m_framesByClient.size();
-        m_clients.append(client);
-        m_framesByClient.append(QStringList());
-        connect(client, &QWebSocket::textMessageReceived, this,
-                [this, index](const QString &frame) { m_framesByClient[index].append(frame); });
-        connect(client, &QWebSocket::binaryMessageReceived, this, [this] { ++m_binaryFrameCount; });
-    }
+    const int index = m_framesByClient.size();
+    m_framesByClient.append(QStringList());
+    connect(client, &QWebSocket::textMessageReceived, this,
+            [this, index](const QString &frame) { m_framesByClient[index].append(frame); });
+    connect(client, &QWebSocket::binaryMessageReceived, this, [this] { ++m_binaryFrameCount; });
 }
 
 QStringList FakeLogServer::framesFrom(const QString &marker) const

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "LoopbackWebSocketServer.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
-#include <QWebSocketServer>
 
 class QWebSocket;
 
@@ -26,10 +27,9 @@ public:
     int binaryFrameCount() const { return m_binaryFrameCount; }
 
 private:
-    void acceptClients();
+    void keepFrames(QWebSocket *client);
 
-    QWebSocketServer m_server;
-    QList<QWebSocket *> m_clients;
+    LoopbackWebSocketServer m_server{QStringLiteral("fake log server"), port};
     QList<QStringList> m_framesByClient;
     int m_binaryFrameCount = 0;
 };

@@ -2,7 +2,6 @@
 #include "FaceMasker.h"
 #include "FakeFaceDetectService.h"
 #include "LogCapture.h"
-#include "ProgramProfile.h"
 #include "Wait.h"
 
 #include <QFile>
@@ -186,7 +185,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         qRegisterMetaType<ErrorCodeContainer::ErrorCode>();
-        ProgramProfile::select(ProgramProfile::quillet());
         QVERIFY(m_workDirectory.isValid());
         // Masked pictures land in the working directory.
         QVERIFY(QDir::setCurrent(m_workDirectory.path()));

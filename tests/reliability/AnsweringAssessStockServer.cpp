@@ -31,14 +31,13 @@ QString fixEffectTag(const QString &json)
 
 AnsweringAssessStockServer::AnsweringAssessStockServer(QObject *parent)
     : QObject(parent)
-    , m_server(QStringLiteral("answering assess-stock server"), QWebSocketServer::NonSecureMode)
 {
-    connect(&m_server, &QWebSocketServer::newConnection, this, &AnsweringAssessStockServer::acceptConnections);
+    connect(&m_server, &LoopbackWebSocketServer::connectionAccepted, this, &AnsweringAssessStockServer::answerRequests);
 }
 
 bool AnsweringAssessStockServer::listen()
 {
-    return m_server.listen(QHostAddress::LocalHost, port);
+    return m_server.listen();
 }
 
 void AnsweringAssessStockServer::close()
@@ -49,10 +48,7 @@ void AnsweringAssessStockServer::close()
 
 void AnsweringAssessStockServer::closeConnections()
 {
-    for (QWebSocket *connection : findChildren<QWebSocket *>()) {
-        connection->abort();
-        connection->deleteLater();
-    }
+    m_server.abortConnections();
 }
 
 void AnsweringAssessStockServer::holdAnswers()
@@ -85,15 +81,10 @@ QString AnsweringAssessStockServer::eventTag(const QString &event, const QVarian
     return {};
 }
 
-void AnsweringAssessStockServer::acceptConnections()
+void AnsweringAssessStockServer::answerRequests(QWebSocket *connection)
 {
-    while (QWebSocket *connection = m_server.nextPendingConnection()) {
-        connection->setParent(this);
-        ++m_connectionCount;
-        connect(connection, &QWebSocket::binaryMessageReceived, this,
-                [this, connection](const QByteArray &request) { answer(connection, request); });
-        connect(connection, &QWebSocket::disconnected, connection, &QObject::deleteLater);
-    }
+    connect(connection, &QWebSocket::binaryMessageReceived, this,
+            [this, connection](const QByteArray &request) { answer(connection, request); });
 }
 
 void AnsweringAssessStockServer::answer(QWebSocket *connection, const QByteArray &request)

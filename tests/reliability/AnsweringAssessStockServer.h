@@ -1,12 +1,13 @@
 #pragma once
 
+#include "LoopbackWebSocketServer.h"
+
 #include <QByteArray>
 #include <QCborMap>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QWebSocketServer>
 
 class QWebSocket;
 
@@ -35,7 +36,7 @@ public:
     void holdAnswers();
     void releaseAnswers();
 
-    int connectionCount() const { return m_connectionCount; }
+    int connectionCount() const { return m_server.connectionCount(); }
     int requestCount() const { return m_requestCount; }
     // Requests that were not one CBOR map naming a known function.
     int unansweredCount() const { return m_unansweredCount; }
@@ -46,7 +47,7 @@ public:
     static QString eventTag(const QString &event, const QVariantList &arguments);
 
 private:
-    void acceptConnections();
+    void answerRequests(QWebSocket *connection);
     void answer(QWebSocket *connection, const QByteArray &request);
     QCborMap response(const QCborMap &request);
     QCborMap sellOutPriceResponse(const QCborMap &request);
@@ -56,10 +57,9 @@ private:
     QPair<int, int> textTag(const QString &text) const;
     void record(const char *kind, QPair<int, int> tag);
 
-    QWebSocketServer m_server;
+    LoopbackWebSocketServer m_server{QStringLiteral("answering assess-stock server"), port};
     bool m_holding = false;
     QList<QPair<QPointer<QWebSocket>, QByteArray>> m_held;
-    int m_connectionCount = 0;
     int m_requestCount = 0;
     int m_unansweredCount = 0;
     QStringList m_answers;

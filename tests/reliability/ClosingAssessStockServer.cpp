@@ -10,19 +10,18 @@
 ClosingAssessStockServer::ClosingAssessStockServer(Moment moment, QObject *parent)
     : QObject(parent)
     , m_moment(moment)
-    , m_webSocketServer(QStringLiteral("closing assess-stock server"), QWebSocketServer::NonSecureMode)
+    , m_webSocketServer(QStringLiteral("closing assess-stock server"), AnsweringAssessStockServer::port)
 {
     m_clock.start();
     connect(&m_tcpServer, &QTcpServer::newConnection, this, &ClosingAssessStockServer::closeTcpConnections);
-    connect(&m_webSocketServer, &QWebSocketServer::newConnection, this,
-            &ClosingAssessStockServer::closeWebSocketConnections);
+    connect(&m_webSocketServer, &LoopbackWebSocketServer::connectionAccepted, this,
+            &ClosingAssessStockServer::closeWebSocketConnection);
 }
 
 bool ClosingAssessStockServer::listen()
 {
     const quint16 port = AnsweringAssessStockServer::port;
-    return m_moment == BeforeHandshake ? m_tcpServer.listen(QHostAddress::LocalHost, port)
-                                       : m_webSocketServer.listen(QHostAddress::LocalHost, port);
+    return m_moment == BeforeHandshake ? m_tcpServer.listen(QHostAddress::LocalHost, port) : m_webSocketServer.listen();
 }
 
 int ClosingAssessStockServer::connectionsWithin(qint64 milliseconds) const
@@ -40,14 +39,10 @@ void ClosingAssessStockServer::closeTcpConnections()
     }
 }
 
-void ClosingAssessStockServer::closeWebSocketConnections()
+void ClosingAssessStockServer::closeWebSocketConnection(QWebSocket *connection)
 {
-    while (QWebSocket *connection = m_webSocketServer.nextPendingConnection()) {
-        noteArrival();
-        connection->setParent(this);
-        connection->close(QWebSocketProtocol::CloseCodeGoingAway);
-        connect(connection, &QWebSocket::disconnected, connection, &QObject::deleteLater);
-    }
+    noteArrival();
+    connection->close(QWebSocketProtocol::CloseCodeGoingAway);
 }
 
 void ClosingAssessStockServer::noteArrival()

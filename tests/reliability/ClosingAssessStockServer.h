@@ -1,14 +1,17 @@
 #pragma once
 
+#include "LoopbackWebSocketServer.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTcpServer>
 #include <QVector>
-#include <QWebSocketServer>
 
 // An assess-stock server on 127.0.0.1:11244 that is going down: it accepts every connection
 // and closes it at once, either before the WebSocket handshake (a bare TCP close) or right
 // after it. It notes when each connection came, so a test can tell how hard a client retries.
+class QWebSocket;
+
 class ClosingAssessStockServer : public QObject {
     Q_OBJECT
 public:
@@ -23,12 +26,12 @@ public:
 
 private:
     void closeTcpConnections();
-    void closeWebSocketConnections();
+    void closeWebSocketConnection(QWebSocket *connection);
     void noteArrival();
 
     Moment m_moment;
     QTcpServer m_tcpServer;
-    QWebSocketServer m_webSocketServer;
+    LoopbackWebSocketServer m_webSocketServer;
     QElapsedTimer m_clock;
     QVector<qint64> m_arrivals;
 };

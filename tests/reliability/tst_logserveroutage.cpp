@@ -4,6 +4,7 @@
 #include "LogSettingsFile.h"
 #include "ProcessMemory.h"
 #include "QtMessageRouter.h"
+#include "RemoteLogStream.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr int linesDuringOutage = 100000;
-constexpr int kept = LogFileManager::defaultPendingLimit;
+constexpr int kept = RemoteLogStream::defaultPendingLimit;
 // AddressSanitizer keeps freed memory in quarantine and pads every allocation, so there the
 // resident size tells nothing about what the queue holds; the ordinary build checks it.
 #ifdef __SANITIZE_ADDRESS__
@@ -143,7 +144,7 @@ private Q_SLOTS:
         for (const QString &frame : frames.mid(1)) {
             keptCharacters += frame.size();
         }
-        QVERIFY(keptCharacters <= LogFileManager::pendingCharacterLimit);
+        QVERIFY(keptCharacters <= RemoteLogStream::pendingCharacterLimit);
         QVERIFY2(residentAfter - residentBefore < allowedGrowthKiB,
                  qPrintable(QStringLiteral("grew by %1 KiB").arg(residentAfter - residentBefore)));
         manager.shutdownLogging();

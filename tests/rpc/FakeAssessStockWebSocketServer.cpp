@@ -5,14 +5,14 @@
 
 FakeAssessStockWebSocketServer::FakeAssessStockWebSocketServer(QObject *parent)
     : QObject(parent)
-    , m_server(QStringLiteral("fake assess-stock server"), QWebSocketServer::NonSecureMode)
 {
-    connect(&m_server, &QWebSocketServer::newConnection, this, &FakeAssessStockWebSocketServer::acceptConnections);
+    connect(&m_server, &LoopbackWebSocketServer::connectionAccepted, this,
+            &FakeAssessStockWebSocketServer::recordMessages);
 }
 
 bool FakeAssessStockWebSocketServer::listen()
 {
-    return m_server.listen(QHostAddress::LocalHost, port);
+    return m_server.listen();
 }
 
 void FakeAssessStockWebSocketServer::stopListening()
@@ -32,9 +32,7 @@ void FakeAssessStockWebSocketServer::replyText(const QString &message)
 
 void FakeAssessStockWebSocketServer::closeConnections()
 {
-    for (QWebSocket *connection : findChildren<QWebSocket *>()) {
-        connection->close();
-    }
+    m_server.closeConnections();
 }
 
 QByteArray FakeAssessStockWebSocketServer::probe()
@@ -45,17 +43,12 @@ QByteArray FakeAssessStockWebSocketServer::probe()
         .toCbor();
 }
 
-void FakeAssessStockWebSocketServer::acceptConnections()
+void FakeAssessStockWebSocketServer::recordMessages(QWebSocket *connection)
 {
-    while (QWebSocket *connection = m_server.nextPendingConnection()) {
-        connection->setParent(this);
-        connect(connection, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &message) {
-            m_messages.append(message);
-            emit messageReceived(message);
-        });
-        connect(connection, &QWebSocket::disconnected, connection, &QObject::deleteLater);
-        m_latest = connection;
-        ++m_connectionCount;
-        emit clientConnected();
-    }
+    connect(connection, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &message) {
+        m_messages.append(message);
+        emit messageReceived(message);
+    });
+    m_latest = connection;
+    emit clientConnected();
 }

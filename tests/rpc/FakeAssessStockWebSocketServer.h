@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackWebSocketServer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -7,7 +9,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebSocket>
-#include <QWebSocketServer>
 
 // Stands in for the assess-stock server's WebSocket endpoint on 127.0.0.1:11244. It records
 // every binary message it receives and answers only when told to.
@@ -43,7 +44,7 @@ public:
     }
     static QByteArray probe();
 
-    int connectionCount() const { return m_connectionCount; }
+    int connectionCount() const { return m_server.connectionCount(); }
     QList<QByteArray> messages() const { return m_messages; }
     QWebSocket *latestConnection() const { return m_latest; }
 
@@ -52,10 +53,9 @@ signals:
     void messageReceived(const QByteArray &message);
 
 private:
-    void acceptConnections();
+    void recordMessages(QWebSocket *connection);
 
-    QWebSocketServer m_server;
+    LoopbackWebSocketServer m_server{QStringLiteral("fake assess-stock server"), port};
     QPointer<QWebSocket> m_latest;
-    int m_connectionCount = 0;
     QList<QByteArray> m_messages;
 };

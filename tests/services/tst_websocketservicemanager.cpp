@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "Wait.h"
 #include "WebSocketServiceManager.h"
 
@@ -36,8 +37,12 @@ private Q_SLOTS:
         const quint16 freeOne = freePort();
 
         WebSocketServiceManager manager;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Service port \\d+ is not open:"));
+        const LogCapture log;
         manager.listen({squatter.serverPort(), freeOne});
+        const QStringList warnings =
+            log.linesContaining(QStringLiteral(", service port %1 is not open: ").arg(squatter.serverPort()));
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(warnings.first().startsWith(QStringLiteral("WARN WebSocketServiceManager ")));
 
         QSignalSpy announced(&manager, &WebSocketServiceManager::newConnection);
         QWebSocket peer;

@@ -1,0 +1,37 @@
+#include "ErrorCodeTranslator.h"
+
+#include "ErrorCodeContainer.h"
+
+ErrorCodeTranslator::ErrorCodeTranslator(ProgramFeatures features, QObject *parent)
+    : QObject(parent)
+{
+    const bool masksFaces = features.testFlag(ProgramFeature::FaceMasking);
+    m_errorMessages.insert(ErrorCodeContainer::StockCodeInvalid, tr("Stock code is invalid"));
+    m_errorMessages.insert(ErrorCodeContainer::StockDataNotEnough, tr("Stock data is not enough"));
+    m_errorMessages.insert(ErrorCodeContainer::StockPriceTooHigh, tr("Stock price is too high"));
+    if (masksFaces) {
+        m_errorMessages.insert(ErrorCodeContainer::NetworkError, tr("Network error"));
+        m_errorMessages.insert(ErrorCodeContainer::FaceDetectionFailed, tr("Face detection failed"));
+        m_errorMessages.insert(ErrorCodeContainer::PictureUnreadable, tr("Picture cannot be read"));
+        m_errorMessages.insert(ErrorCodeContainer::MaskedPictureNotSaved, tr("Masked picture cannot be written"));
+        m_errorMessages.insert(ErrorCodeContainer::PictureNotSaved, tr("Picture cannot be saved"));
+    }
+    m_errorMessages.insert(ErrorCodeContainer::RequestNotSent,
+                           tr("Request could not be sent to the assess-stock server"));
+    m_errorMessages.insert(ErrorCodeContainer::SpeechSdkAppIdWrong, tr("Xunfei recognize sdk appid is not right"));
+    m_errorMessages.insert(ErrorCodeContainer::AvatarResourcesMissing,
+                           tr("Vocalith resources directory does not exist"));
+
+    m_severityNames.insert(ErrorCodeContainer::SeverityFatal, QStringLiteral("fatal"));
+    m_severityNames.insert(ErrorCodeContainer::SeverityWarn, QStringLiteral("warn"));
+}
+
+QString ErrorCodeTranslator::translateErrorCode(int code) const
+{
+    return m_errorMessages.value(code);
+}
+
+QString ErrorCodeTranslator::translateSeverityLevel(int level) const
+{
+    return m_severityNames.value(level);
+}
