@@ -8,6 +8,12 @@
 #   slow     takes more than a few seconds
 add_custom_target(unit_tests)
 
+# The runtime folder of every test and of the programs it starts (where a program leaves its
+# bridge's secret), apart from the user's own session.
+set(OMBREL_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${OMBREL_TEST_RUNTIME_DIR})
+file(CHMOD ${OMBREL_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 # ombrel_register_test(<name> LABELS <labels...> [LOCKS <resources...>] [TIMEOUT <seconds>]
 #                      [ENVIRONMENT <VAR=value...>])
 # Registers the executable <name> with CTest. Tests run headless; LOCKS names the fixed ports a
@@ -24,7 +30,7 @@ function(ombrel_register_test name)
     set_tests_properties(${name} PROPERTIES
         LABELS "${T_LABELS}"
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;LC_ALL=C.UTF-8;${T_ENVIRONMENT}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;LC_ALL=C.UTF-8;XDG_RUNTIME_DIR=${OMBREL_TEST_RUNTIME_DIR};${T_ENVIRONMENT}")
     if(T_LOCKS)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
     endif()

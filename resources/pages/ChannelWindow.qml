@@ -13,6 +13,8 @@ ApplicationWindow {
     property var core
     // The page's own settings store; it holds at least webSocketServerUrl.
     property Settings settings
+    // The bridge's secret, which the program gives its own page; no other page can connect.
+    property string bridgeToken
     property bool traceSocketStatus: false
     property alias socket: socket
 
@@ -22,6 +24,12 @@ ApplicationWindow {
     signal channelReady
 
     visible: true
+
+    // The bridge's address with the secret that opens it.
+    function bridgeUrl(base) {
+        var text = base.toString()
+        return text + (text.endsWith("/") ? "" : "/") + "?token=" + bridgeToken
+    }
 
     // A lost bridge is asked for again after a pause rather than in a tight loop.
     Timer {
@@ -42,7 +50,7 @@ ApplicationWindow {
         }
         property var onmessage
 
-        url: root.settings ? root.settings.webSocketServerUrl : ""
+        url: root.settings ? root.bridgeUrl(root.settings.webSocketServerUrl) : ""
         active: true
 
         onTextMessageReceived: {
@@ -52,7 +60,8 @@ ApplicationWindow {
         }
         onStatusChanged: {
             if (root.traceSocketStatus) {
-                console.log("Web socket status: " + socket.status + ", url: " + socket.url)
+                // The address without the secret: console lines end up in the log files.
+                console.log("Web socket status: " + socket.status + ", url: " + root.settings.webSocketServerUrl)
             }
             if (socket.status === WebSocket.Error || socket.status === WebSocket.Closed) {
                 // Calls made until the channel is open again go nowhere rather than into

@@ -1,14 +1,22 @@
 #include "WebSocketClientWrapper.h"
 
+#include "BridgeSecret.h"
 #include "WebSocketTransport.h"
 
+#include <QTimer>
+#include <QUrlQuery>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
-WebSocketClientWrapper::WebSocketClientWrapper(QWebSocketServer *server, QObject *parent)
+namespace {
+const int closingGraceMilliseconds = 1000;
+}
+
+WebSocketClientWrapper::WebSocketClientWrapper(QWebSocketServer *server, const BridgeSecret &secret, QObject *parent)
     : QObject(parent)
     , m_server(server)
+    , m_secret(secret)
 {
     connect(server, &QWebSocketServer::newConnection, this, &WebSocketClientWrapper::handleNewConnection);
     connect(server, &QWebSocketServer::originAuthenticationRequired, this, &WebSocketClientWrapper::checkOrigin);
@@ -18,7 +26,12 @@ void WebSocketClientWrapper::handleNewConnection()
 {
     // One signal may stand for several sockets that finished their handshake together.
     while (m_server->hasPendingConnections()) {
-        Q_EMIT clientConnected(new WebSocketTransport(m_server->nextPendingConnection()));
+        QWebSocket *socket = m_server->nextPendingConnection();
+        if (bringsTheSecret(*socket)) {
+            Q_EMIT clientConnected(new WebSocketTransport(socket));
+        } else {
+            refuse(socket);
+        }
     }
 }
 
@@ -32,4 +45,21 @@ void WebSocketClientWrapper::checkOrigin(QWebSocketCorsAuthenticator *authentica
                       QStringLiteral(", refused a bridge connection from origin ") + authenticator->origin());
     }
     authenticator->setAllowed(allowed);
+}
+
+bool WebSocketClientWrapper::bringsTheSecret(const QWebSocket &socket) const
+{
+    return m_secret.matches(QUrlQuery(socket.requestUrl()).queryItemValue(QStringLiteral("token")));
+}
+
+void WebSocketClientWrapper::refuse(QWebSocket *socket) const
+{
+    // Neither the secret nor what was offered for it goes into the log.
+    m_logger.warn(OMBREL_SITE, QStringLiteral(", refused a bridge connection from %1 port %2 without the secret")
+                                   .arg(socket->peerAddress().toString())
+                                   .arg(socket->peerPort()));
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("the bridge's secret is required"));
+    // A peer that does not answer the closing handshake is cut off.
+    QTimer::singleShot(closingGraceMilliseconds, socket, &QWebSocket::abort);
 }

@@ -11,7 +11,8 @@ class QQmlApplicationEngine;
 class BuiltinApplicationProgram : public QObject {
     Q_OBJECT
 public:
-    explicit BuiltinApplicationProgram(ProgramFeatures features, QObject *parent = nullptr);
+    // bridgeToken is the bridge's secret, which the page needs to connect.
+    BuiltinApplicationProgram(ProgramFeatures features, const QString &bridgeToken, QObject *parent = nullptr);
 
 public Q_SLOTS:
     void loadMainPage();
@@ -19,4 +20,5 @@ public Q_SLOTS:
 private:
     com::orvanta::vantix::ConfigurationHolder m_configuration;
     QQmlApplicationEngine *m_engine;
+    QString m_bridgeToken;
 };

@@ -22,6 +22,7 @@ const quint16 servicePorts[] = {15454, 11375};
 HoarLogic::HoarLogic(const ProgramProfile &profile, QObject *parent)
     : QObject(parent)
     , m_profile(profile)
+    , m_bridgeSecret(profile.applicationName)
     , m_configuration(profile.features)
     , m_errorCodeTranslator(profile.features)
     , m_network(new QNetworkAccessManager(this))
@@ -119,6 +120,10 @@ void HoarLogic::startWebSocketServer()
     if (!m_server->listen(address, m_profile.bridgePort)) {
         qFatal("Failed to open web socket server.");
     }
+    if (!m_bridgeSecret.publish()) {
+        m_logger.warn(OMBREL_SITE,
+                      QStringLiteral(", cannot write the bridge's secret to ") + m_bridgeSecret.filePath());
+    }
     Q_EMIT m_signalProxy.webSocketServerReady();
     // Loads the page synchronously; its socket is accepted on a later pass of the event
     // loop, when the channel below is in place.
@@ -131,7 +136,7 @@ void HoarLogic::startWebSocketServer()
 
 void HoarLogic::publishEntryPoint()
 {
-    m_clientWrapper = new WebSocketClientWrapper(m_server, this);
+    m_clientWrapper = new WebSocketClientWrapper(m_server, m_bridgeSecret, this);
     m_channel = new QWebChannel(this);
     connect(m_clientWrapper, &WebSocketClientWrapper::clientConnected, m_channel, &QWebChannel::connectTo);
     m_entryPoint = new WebChannelEntryPoint(m_profile.features, this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BridgeSecret.h"
 #include "ClassLogger.h"
 #include "Communicator.h"
 #include "ConfigurationHolder.h"
@@ -34,6 +35,8 @@ public:
     void setLogFileManager(LogFileManager *manager);
     void reportApplicationState(Qt::ApplicationState state);
     void setClipboardText(const QString &text);
+    // What the page must bring to connect to the bridge.
+    const BridgeSecret &bridgeSecret() const { return m_bridgeSecret; }
     // Quit requests stamped at or before this moment are ignored.
     qint64 startTimeStamp() const { return m_startTimeStamp; }
 
@@ -61,6 +64,8 @@ private:
 
     ClassLogger m_logger{"HoarLogic"};
     const ProgramProfile m_profile;
+    // Removed from the runtime folder when the controller goes, at the end of the run.
+    BridgeSecret m_bridgeSecret;
     LcSignalProxySolid m_signalProxy;
     LogFileManager *m_logFileManager = nullptr;
     com::orvanta::vantix::ConfigurationHolder m_configuration;

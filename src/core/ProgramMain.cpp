@@ -49,7 +49,7 @@ int runProgram(int argc, char *argv[], const ProgramProfile &profile)
                          &HoarLogic::reportApplicationState);
         qRegisterMetaType<QStringList>("OmbrelQStringList");
 
-        BuiltinApplicationProgram program(profile.features);
+        BuiltinApplicationProgram program(profile.features, logic.bridgeSecret().text());
         QObject::connect(&logic, &HoarLogic::webSocketServerReady, &program, &BuiltinApplicationProgram::loadMainPage);
 
         exitCode = QApplication::exec();

@@ -130,7 +130,7 @@ private Q_SLOTS:
         const Arguments fixCall{1838, 3.111, 24400, 2.99, 3.17, 10000};
         const Arguments fixEffect{"2.99/3.16 3/3.165"};
 
-        for (const QString protocol : {QStringLiteral("ws"), QStringLiteral("udp")}) {
+        for (const QString &protocol : {QStringLiteral("ws"), QStringLiteral("udp")}) {
             const bool udp = protocol == QLatin1String("udp");
             const QByteArray tag = "brantle " + protocol.toLatin1();
             QTest::newRow(tag + " assessment")

@@ -1,8 +1,10 @@
+#include "BridgeAccess.h"
 #include "PageClient.h"
 #include "ProgramRunner.h"
 #include "Wait.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -203,6 +205,72 @@ private Q_SLOTS:
         QVERIFY(lines.filter("Start running, ").first().contains(" INFO root - Start running, "));
     }
 
+    // Loopback is no boundary between users: only who brings the secret reaches core, on the
+    // loopback address and on every interface alike.
+    void bridgeRefusesConnectionsWithoutTheSecret_data()
+    {
+        QTest::addColumn<bool>("everyInterface");
+        QTest::addColumn<QString>("offered");
+        for (const bool everyInterface : {false, true}) {
+            const char *where = everyInterface ? "every interface" : "loopback";
+            QTest::addRow("%s, no secret", where) << everyInterface << "none";
+            QTest::addRow("%s, wrong secret", where) << everyInterface << "wrong";
+            QTest::addRow("%s, secret of another length", where) << everyInterface << "short";
+        }
+    }
+
+    void bridgeRefusesConnectionsWithoutTheSecret()
+    {
+        QFETCH(bool, everyInterface);
+        QFETCH(QString, offered);
+        ProgramRunner program(QStringLiteral(QUILLET_EXECUTABLE));
+        program.writeSettings("rpcsubsystem.yml", quietRpc);
+        program.writeSettings("logiccontrolsubsystem.yml",
+                              everyInterface ? "webSocketDebug: true\n" : "webSocketDebug: false\n");
+        QVERIFY(program.start());
+        QVERIFY(program.waitForListening(1926));
+        const QString secret = BridgeAccess::token(bridgeUrl(1926));
+        QCOMPARE(secret.size(), 64);
+        const QHash<QString, QUrl> urls = {
+            {QStringLiteral("none"), bridgeUrl(1926)},
+            {QStringLiteral("wrong"), BridgeAccess::withToken(bridgeUrl(1926), QString(64, QLatin1Char('0')))},
+            {QStringLiteral("short"), BridgeAccess::withToken(bridgeUrl(1926), secret.left(32))},
+        };
+
+        QWebSocket intruder;
+        QStringList answers;
+        connect(&intruder, &QWebSocket::textMessageReceived, this, [&](const QString &frame) { answers << frame; });
+        connect(&intruder, &QWebSocket::connected, this,
+                [&] { intruder.sendTextMessage(QStringLiteral("{\"type\":3,\"id\":1}")); });
+        intruder.open(urls.value(offered));
+        QVERIFY(waitUntil([&] { return intruder.state() == QAbstractSocket::UnconnectedState; }));
+        QVERIFY2(answers.isEmpty(), qPrintable(answers.join('\n')));
+        QVERIFY(waitUntil([&] { return program.logFiles().contains("without the secret"); }));
+        QVERIFY(!program.logFiles().contains(secret));
+
+        PageClient page(bridgeUrl(1926));
+        QVERIFY(page.waitUntilReady());
+    }
+
+    void secretFileIsTheUsersAloneAndGoesAtQuit()
+    {
+        ProgramRunner program(QStringLiteral(BRANTLE_EXECUTABLE));
+        program.writeSettings("rpcsubsystem.yml", quietRpc);
+        QVERIFY(program.start());
+        QVERIFY(program.waitForListening(9502));
+        const QString file = BridgeAccess::tokenFile(QStringLiteral("brantle"));
+        QVERIFY(!BridgeAccess::token(bridgeUrl(9502)).isEmpty());
+        QCOMPARE(QFileInfo(file).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFileInfo(QFileInfo(file).absolutePath()).permissions() & 0x7077,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        PageClient page(bridgeUrl(9502));
+        QVERIFY(page.waitUntilReady());
+
+        page.call("quit");
+        QVERIFY(program.waitForExit(3000));
+        QVERIFY(!QFileInfo::exists(file));
+    }
+
     void bridgeRefusesWebPageOrigins_data()
     {
         QTest::addColumn<QString>("origin");
@@ -224,7 +292,8 @@ private Q_SLOTS:
         bool closed = false;
         connect(&browser, &QWebSocket::connected, this, [&] { connected = true; });
         connect(&browser, &QWebSocket::disconnected, this, [&] { closed = true; });
-        browser.open(bridgeUrl(1926));
+        // With the right secret: the origin alone keeps it out.
+        browser.open(BridgeAccess::withToken(bridgeUrl(1926)));
         QVERIFY(waitUntil([&] { return closed || connected; }));
         QVERIFY(!connected);
 

@@ -1,5 +1,6 @@
 #include "ProgramSetup.h"
 
+#include "BridgeAccess.h"
 #include "PageClient.h"
 #include "ProgramRunner.h"
 #include "Wait.h"
@@ -21,7 +22,7 @@ quint16 ProgramSetup::bridgePort(const QString &executable)
 
 QUrl ProgramSetup::bridgeUrl(const QString &executable)
 {
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(bridgePort(executable)));
+    return BridgeAccess::withToken(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(bridgePort(executable))));
 }
 
 void ProgramSetup::prepare(ProgramRunner &program, const QByteArray &protocol)

@@ -15,6 +15,7 @@ public:
     static QString quillet();
     static QString brantle();
     static quint16 bridgePort(const QString &executable);
+    // With the secret, read from the program's token file as any tool of the user reads it.
     static QUrl bridgeUrl(const QString &executable);
 
     // Writes the RPC settings for the assess-stock server on 127.0.0.1 over the given

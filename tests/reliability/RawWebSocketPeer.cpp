@@ -1,10 +1,12 @@
 #include "RawWebSocketPeer.h"
 
+#include "BridgeAccess.h"
 #include "Wait.h"
 
-QByteArray RawWebSocketPeer::handshakeRequest()
+QByteArray RawWebSocketPeer::handshakeRequest(const QByteArray &target)
 {
-    return "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+    return "GET " + target +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
 }
 
@@ -29,7 +31,9 @@ QByteArray RawWebSocketPeer::frame(Opcode opcode, const QByteArray &payload, boo
 bool RawWebSocketPeer::open(quint16 port)
 {
     m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!m_socket.waitForConnected(5000) || !send(handshakeRequest())) {
+    const QUrl bridge = BridgeAccess::withToken(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+    if (!m_socket.waitForConnected(5000) ||
+        !send(handshakeRequest(bridge.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)))) {
         return false;
     }
     QByteArray answer;

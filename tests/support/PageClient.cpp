@@ -1,6 +1,8 @@
 #include "PageClient.h"
 
+#include "BridgeAccess.h"
 #include "Wait.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QWebChannel>
@@ -17,7 +19,7 @@ PageClient::PageClient(const QUrl &url, QObject *parent)
         qWarning().noquote() << component.errorString();
         return;
     }
-    m_client = component.createWithInitialProperties({{QStringLiteral("url"), url}});
+    m_client = component.createWithInitialProperties({{QStringLiteral("url"), BridgeAccess::withToken(url)}});
     m_client->setParent(this);
     connect(m_client, SIGNAL(event(QString, QVariant)), this, SLOT(record(QString, QVariant)));
 }

@@ -11,7 +11,8 @@
 class QQmlEngine;
 
 // Drives a program the way its page does: through "core" on a web channel opened with Qt's
-// own qwebchannel.js over a WebSocket. Records every signal of core as an event.
+// own qwebchannel.js over a WebSocket. Records every signal of core as an event. The bridge's
+// secret is read as any tool of the user reads it (BridgeAccess), unless the URL brings one.
 class PageClient : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "ProgramRunner.h"
 
+#include "BridgeAccess.h"
 #include "Wait.h"
 
 #include <QDir>
@@ -13,13 +14,9 @@ ProgramRunner::ProgramRunner(const QString &executable)
 {
     QDir(m_root.path()).mkpath(QStringLiteral("program/etc/ombrel"));
     QDir(m_root.path()).mkpath(QStringLiteral("home"));
-    QDir(m_root.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(m_root.path() + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_executable = directory() + QLatin1Char('/') + QFileInfo(executable).fileName();
     QFile::copy(executable, m_executable);
     m_environment.insert(QStringLiteral("HOME"), home());
-    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.path() + QStringLiteral("/runtime"));
     m_environment.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -58,6 +55,8 @@ void ProgramRunner::setEnvironment(const QString &name, const QString &value)
 
 bool ProgramRunner::start()
 {
+    // A secret left by an earlier run that was killed must not be taken for this run's.
+    QFile::remove(BridgeAccess::tokenFile(QFileInfo(m_executable).fileName()));
     m_process.setProcessEnvironment(m_environment);
     m_process.start(m_executable, QStringList());
     return m_process.waitForStarted(5000);

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 
 // Runs one of the real programs from a private copy of its directory, with a temporary
-// HOME, headless. Settings files go into the copy's etc/ombrel/ folder.
+// HOME, headless. Settings files go into the copy's etc/ombrel/ folder. The program shares the
+// test's runtime folder, where it leaves its bridge's secret for the test to read.
 class ProgramRunner {
 public:
     // executable: the built program's path.
