@@ -3,9 +3,10 @@
 #include <algorithm>
 
 namespace {
-QString percent(double rate)
+// Short and exact for any value a fees file can give: 0.025, 5, 12.5.
+QString decimal(double value)
 {
-    return QString::number(rate * 100.0, 'g', 12) + QLatin1Char('%');
+    return QString::number(value, 'g', 12);
 }
 } // namespace
 
@@ -70,9 +71,9 @@ QString FeeSchedule::toString() const
     if (*this == FeeSchedule()) {
         return QStringLiteral("no fees");
     }
-    return QStringLiteral("commission %1 (at least %2), stamp duty %3 on sells, transfer fee %4")
-        .arg(percent(m_commissionRate), QString::number(m_minimumCommission, 'f', 2), percent(m_stampDutyRate),
-             percent(m_transferFeeRate));
+    return QStringLiteral("commission %1% (at least %2), stamp duty %3% on sells, transfer fee %4%")
+        .arg(decimal(m_commissionRate * 100.0), decimal(m_minimumCommission), decimal(m_stampDutyRate * 100.0),
+             decimal(m_transferFeeRate * 100.0));
 }
 
 bool FeeSchedule::operator==(const FeeSchedule &other) const

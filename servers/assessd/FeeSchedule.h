@@ -28,7 +28,7 @@ public:
     // none.
     double purchaseValueFor(double money) const;
 
-    // One line for the log, such as "commission 0.025% (at least 5.00), stamp duty 0.05% on
+    // One line for the log, such as "commission 0.025% (at least 5), stamp duty 0.05% on
     // sells, transfer fee 0.001%", or "no fees".
     QString toString() const;
 

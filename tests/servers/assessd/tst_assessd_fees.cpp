@@ -90,7 +90,7 @@ void AssessdFeesTest::answersTheReadmeExamples_data()
                                         << Cents{1, 13333, 440, 490, 267};
     QTest::newRow("typical fees")
         << QStringList{QStringLiteral("--fees"), writeFeesFile(QStringLiteral("fees.conf"), TypicalFees::file())}
-        << QByteArrayLiteral("fees: commission 0.025% (at least 5.00), stamp duty 0.05% on sells, transfer fee 0.001%")
+        << QByteArrayLiteral("fees: commission 0.025% (at least 5), stamp duty 0.05% on sells, transfer fee 0.001%")
         << Cents{969, 902, 902, 862} << Cents{958, 958, 958} << Cents{2, 13928, 410, 460, 300};
 }
 

@@ -111,7 +111,7 @@ void FeeScheduleTest::describesItself_data()
 
     QTest::newRow("none") << FeeSchedule() << QStringLiteral("no fees");
     QTest::newRow("typical") << TypicalFees::schedule()
-                             << QStringLiteral("commission 0.025% (at least 5.00), stamp duty 0.05% on sells, "
+                             << QStringLiteral("commission 0.025% (at least 5), stamp duty 0.05% on sells, "
                                                "transfer fee 0.001%");
 }
 
