@@ -64,26 +64,27 @@ std::optional<StockBacktester::Trade> StockBacktester::tradeFrom(const QVector<q
     if (amount == 0) {
         return std::nullopt;
     }
+    const double shares = static_cast<double>(amount);
     const double targetMilli = static_cast<double>(PriceUnits::toMilli(expectedProfit));
-    for (int sellDay = buyDay + 1; sellDay < closesMilli.size(); ++sellDay) {
-        const qint64 sellMilli = closesMilli.at(sellDay);
-        const double profitMilli = static_cast<double>(sellMilli - buyMilli) * static_cast<double>(amount) -
-                                   tradeFeesMilli(buyMilli, sellMilli, amount, fees);
+    const double buyFeeMilli = 1000.0 * fees.buyFee(PriceUnits::fromMilli(buyMilli) * shares);
+    const auto buy = closesMilli.cbegin() + buyDay;
+    const auto end = closesMilli.cend();
+    for (auto sell = buy + 1; sell != end; ++sell) {
+        const qint64 sellMilli = *sell;
+        const double grossMilli = static_cast<double>(sellMilli - buyMilli) * shares;
+        // No fee is negative, so the sell's fee only matters once the gross profit covers the
+        // target and the buy's fee; most closes of a long history never get there.
+        if (grossMilli < targetMilli + buyFeeMilli) {
+            continue;
+        }
+        const double profitMilli =
+            grossMilli - buyFeeMilli - 1000.0 * fees.sellFee(PriceUnits::fromMilli(sellMilli) * shares);
         if (profitMilli >= targetMilli) {
-            return Trade{sellDay - buyDay, profitMilli / 1000.0, PriceUnits::fromMilli(buyMilli),
+            return Trade{sell - buy, profitMilli / 1000.0, PriceUnits::fromMilli(buyMilli),
                          PriceUnits::fromMilli(sellMilli), amount};
         }
     }
     return std::nullopt;
-}
-
-// The fees of buying the amount at one close and selling it at another, in thousandths.
-double StockBacktester::tradeFeesMilli(qint64 buyMilli, qint64 sellMilli, qint64 amount, const FeeSchedule &fees)
-{
-    const double shares = static_cast<double>(amount);
-    return (fees.buyFee(PriceUnits::fromMilli(buyMilli) * shares) +
-            fees.sellFee(PriceUnits::fromMilli(sellMilli) * shares)) *
-           1000.0;
 }
 
 StockBacktester::Summary StockBacktester::averageOf(const QVector<Trade> &trades)

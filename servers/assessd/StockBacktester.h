@@ -41,6 +41,5 @@ private:
                                                double expectedProfit, const FeeSchedule &fees);
     static std::optional<Trade> tradeFrom(const QVector<qint64> &closesMilli, int buyDay, double moneyInput,
                                           double expectedProfit, const FeeSchedule &fees);
-    static double tradeFeesMilli(qint64 buyMilli, qint64 sellMilli, qint64 amount, const FeeSchedule &fees);
     static Summary averageOf(const QVector<Trade> &trades);
 };
