@@ -4,9 +4,9 @@
 #include "AssessUdpServer.h"
 #include "AssessWebSocketServer.h"
 
-AssessServer::AssessServer(const PriceDataStore &store, QObject *parent)
+AssessServer::AssessServer(const PriceDataStore &store, const FeeSchedule &fees, QObject *parent)
     : QObject(parent)
-    , m_handler(store)
+    , m_handler(store, fees)
     , m_webSocketServer(new AssessWebSocketServer(m_handler, this))
     , m_udpServer(new AssessUdpServer(m_handler, this))
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FeeSchedule.h"
 #include "RequestHandler.h"
 
 #include <QHostAddress>
@@ -13,7 +14,8 @@ class PriceDataStore;
 class AssessServer : public QObject {
     Q_OBJECT
 public:
-    explicit AssessServer(const PriceDataStore &store, QObject *parent = nullptr);
+    explicit AssessServer(const PriceDataStore &store, const FeeSchedule &fees = FeeSchedule(),
+                          QObject *parent = nullptr);
 
     // Logs why when either endpoint cannot be opened.
     bool listen(const QHostAddress &address, quint16 webSocketPort, quint16 udpPort);

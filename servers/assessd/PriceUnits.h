@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FeeSchedule.h"
+
 #include <QtGlobal>
 
 #include <cmath>
@@ -31,9 +33,9 @@ inline bool isQuantity(double value)
     return std::isfinite(value) && value >= 0.0 && value <= MaximumQuantity;
 }
 
-// Whole lots of LotSize that the money buys at the price.
-inline qint64 affordableAmount(double money, qint64 priceMilli)
+// Whole lots of LotSize that the money buys at the price, paying the buy's fees from it too.
+inline qint64 affordableAmount(double money, qint64 priceMilli, const FeeSchedule &fees)
 {
-    return toMilli(money) / (priceMilli * LotSize) * LotSize;
+    return toMilli(fees.purchaseValueFor(money)) / (priceMilli * LotSize) * LotSize;
 }
 } // namespace PriceUnits

@@ -19,8 +19,9 @@ QString quoted(const QString &text)
 }
 } // namespace
 
-RequestHandler::RequestHandler(const PriceDataStore &store)
+RequestHandler::RequestHandler(const PriceDataStore &store, const FeeSchedule &fees)
     : m_store(store)
+    , m_fees(fees)
 {
 }
 
@@ -97,7 +98,7 @@ QCborMap RequestHandler::assessStock(RequestReader &reader) const
         return ResponseFactory::stockAssess({AssessErrorCode::StockCodeInvalid});
     }
     return ResponseFactory::stockAssess(
-        StockBacktester::run(m_store.closingPrices(stockCode), moneyInput, expectedProfit));
+        StockBacktester::run(m_store.closingPrices(stockCode), moneyInput, expectedProfit, m_fees));
 }
 
 QCborMap RequestHandler::calculateSellOutPrice(RequestReader &reader) const
@@ -110,7 +111,8 @@ QCborMap RequestHandler::calculateSellOutPrice(RequestReader &reader) const
     if (!list) {
         return ResponseFactory::sellOutPrice({AssessErrorCode::TransactionListInvalid});
     }
-    return ResponseFactory::sellOutPrice(PositionCalculator::sellOutPrices(list->transactions, list->targetProfit));
+    return ResponseFactory::sellOutPrice(
+        PositionCalculator::sellOutPrices(list->transactions, list->targetProfit, m_fees));
 }
 
 QCborMap RequestHandler::calculateFixEffect(RequestReader &reader) const
@@ -125,7 +127,7 @@ QCborMap RequestHandler::calculateFixEffect(RequestReader &reader) const
     if (!reader.isValid()) {
         return {};
     }
-    return ResponseFactory::fixEffect(PositionCalculator::fixEffect(input));
+    return ResponseFactory::fixEffect(PositionCalculator::fixEffect(input, m_fees));
 }
 
 QCborMap RequestHandler::generateRandomStockCode() const

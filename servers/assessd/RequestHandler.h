@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FeeSchedule.h"
+
 #include <QByteArray>
 #include <QCborMap>
 #include <QCborValue>
@@ -11,9 +13,10 @@ class RequestReader;
 
 // Answers one request message with one response message, whatever transport carried it.
 // Messages that are not a well-formed request get no answer; they are counted and logged.
+// Every price and backtest counts the fees of the schedule.
 class RequestHandler {
 public:
-    explicit RequestHandler(const PriceDataStore &store);
+    explicit RequestHandler(const PriceDataStore &store, const FeeSchedule &fees = FeeSchedule());
 
     std::optional<QByteArray> handleMessage(const QByteArray &message);
     std::optional<QCborMap> handleRequest(const QCborValue &request);
@@ -29,5 +32,6 @@ private:
     QCborMap generateRandomStockCode() const;
 
     const PriceDataStore &m_store;
+    const FeeSchedule m_fees;
     int m_ignoredMessageCount = 0;
 };

@@ -1,10 +1,13 @@
 #include "ServerOptions.h"
 
+#include "FeeScheduleParser.h"
+
 namespace {
 const QString DataOption = QStringLiteral("data");
 const QString AddressOption = QStringLiteral("address");
 const QString WebSocketPortOption = QStringLiteral("ws-port");
 const QString UdpPortOption = QStringLiteral("udp-port");
+const QString FeesOption = QStringLiteral("fees");
 } // namespace
 
 ServerOptions::ServerOptions()
@@ -16,6 +19,8 @@ ServerOptions::ServerOptions()
         {AddressOption, QStringLiteral("Address to listen on."), QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
         {WebSocketPortOption, QStringLiteral("WebSocket port."), QStringLiteral("port"), QStringLiteral("11244")},
         {UdpPortOption, QStringLiteral("UDP port."), QStringLiteral("port"), QStringLiteral("12091")},
+        {FeesOption, QStringLiteral("Fee schedule that every price and backtest pays (none by default)."),
+         QStringLiteral("file")},
     });
 }
 
@@ -36,7 +41,7 @@ bool ServerOptions::parse(const QStringList &arguments)
         m_errorText = QStringLiteral("--address is not an IP address");
         return false;
     }
-    return parsePort(WebSocketPortOption, m_webSocketPort) && parsePort(UdpPortOption, m_udpPort);
+    return parsePort(WebSocketPortOption, m_webSocketPort) && parsePort(UdpPortOption, m_udpPort) && readFeeSchedule();
 }
 
 bool ServerOptions::helpRequested() const
@@ -74,6 +79,11 @@ quint16 ServerOptions::udpPort() const
     return m_udpPort;
 }
 
+FeeSchedule ServerOptions::feeSchedule() const
+{
+    return m_feeSchedule;
+}
+
 bool ServerOptions::parsePort(const QString &option, quint16 &port)
 {
     bool isNumber = false;
@@ -83,5 +93,20 @@ bool ServerOptions::parsePort(const QString &option, quint16 &port)
         return false;
     }
     port = static_cast<quint16>(value);
+    return true;
+}
+
+bool ServerOptions::readFeeSchedule()
+{
+    if (!m_parser.isSet(FeesOption)) {
+        return true;
+    }
+    const QString path = m_parser.value(FeesOption);
+    const FeeScheduleParser::Result result = FeeScheduleParser::read(path);
+    if (!result.schedule) {
+        m_errorText = QStringLiteral("--fees %1: %2").arg(path, result.error);
+        return false;
+    }
+    m_feeSchedule = *result.schedule;
     return true;
 }

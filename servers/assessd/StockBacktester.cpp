@@ -5,25 +5,26 @@
 #include <algorithm>
 
 StockBacktester::Summary StockBacktester::run(const QVector<double> &closingPrices, double moneyInput,
-                                              double expectedProfit)
+                                              double expectedProfit, const FeeSchedule &fees)
 {
     QVector<qint64> closesMilli;
     closesMilli.reserve(closingPrices.size());
     for (double close : closingPrices) {
         closesMilli.append(PriceUnits::toMilli(close));
     }
-    const qint64 errorCode = precheck(closesMilli, moneyInput, expectedProfit);
+    const qint64 errorCode = precheck(closesMilli, moneyInput, expectedProfit, fees);
     if (errorCode != AssessErrorCode::None) {
         return {errorCode};
     }
-    const QVector<Trade> trades = tradesReachingTarget(closesMilli, moneyInput, expectedProfit);
+    const QVector<Trade> trades = tradesReachingTarget(closesMilli, moneyInput, expectedProfit, fees);
     if (trades.isEmpty()) {
         return {AssessErrorCode::StockDataNotEnough};
     }
     return averageOf(trades);
 }
 
-qint64 StockBacktester::precheck(const QVector<qint64> &closesMilli, double moneyInput, double expectedProfit)
+qint64 StockBacktester::precheck(const QVector<qint64> &closesMilli, double moneyInput, double expectedProfit,
+                                 const FeeSchedule &fees)
 {
     if (!PriceUnits::isQuantity(moneyInput) || !PriceUnits::isQuantity(expectedProfit)) {
         return AssessErrorCode::ValueInvalid;
@@ -35,18 +36,19 @@ qint64 StockBacktester::precheck(const QVector<qint64> &closesMilli, double mone
     if (cheapest <= 0) {
         return AssessErrorCode::ValueInvalid;
     }
-    if (PriceUnits::affordableAmount(moneyInput, cheapest) == 0) {
+    if (PriceUnits::affordableAmount(moneyInput, cheapest, fees) == 0) {
         return AssessErrorCode::StockPriceTooHigh;
     }
     return AssessErrorCode::None;
 }
 
 QVector<StockBacktester::Trade> StockBacktester::tradesReachingTarget(const QVector<qint64> &closesMilli,
-                                                                      double moneyInput, double expectedProfit)
+                                                                      double moneyInput, double expectedProfit,
+                                                                      const FeeSchedule &fees)
 {
     QVector<Trade> trades;
     for (int buyDay = 0; buyDay < closesMilli.size(); ++buyDay) {
-        if (const std::optional<Trade> trade = tradeFrom(closesMilli, buyDay, moneyInput, expectedProfit)) {
+        if (const std::optional<Trade> trade = tradeFrom(closesMilli, buyDay, moneyInput, expectedProfit, fees)) {
             trades.append(*trade);
         }
     }
@@ -54,19 +56,31 @@ QVector<StockBacktester::Trade> StockBacktester::tradesReachingTarget(const QVec
 }
 
 std::optional<StockBacktester::Trade> StockBacktester::tradeFrom(const QVector<qint64> &closesMilli, int buyDay,
-                                                                 double moneyInput, double expectedProfit)
+                                                                 double moneyInput, double expectedProfit,
+                                                                 const FeeSchedule &fees)
 {
     const qint64 buyMilli = closesMilli.at(buyDay);
-    const qint64 amount = PriceUnits::affordableAmount(moneyInput, buyMilli);
+    const qint64 amount = PriceUnits::affordableAmount(moneyInput, buyMilli, fees);
     if (amount == 0) {
         return std::nullopt;
     }
+    const double shares = static_cast<double>(amount);
     const double targetMilli = static_cast<double>(PriceUnits::toMilli(expectedProfit));
-    for (int sellDay = buyDay + 1; sellDay < closesMilli.size(); ++sellDay) {
-        const qint64 sellMilli = closesMilli.at(sellDay);
-        const double profitMilli = static_cast<double>(sellMilli - buyMilli) * static_cast<double>(amount);
+    const double buyFeeMilli = 1000.0 * fees.buyFee(PriceUnits::fromMilli(buyMilli) * shares);
+    const auto buy = closesMilli.cbegin() + buyDay;
+    const auto end = closesMilli.cend();
+    for (auto sell = buy + 1; sell != end; ++sell) {
+        const qint64 sellMilli = *sell;
+        const double grossMilli = static_cast<double>(sellMilli - buyMilli) * shares;
+        // No fee is negative, so the sell's fee only matters once the gross profit covers the
+        // target and the buy's fee; most closes of a long history never get there.
+        if (grossMilli < targetMilli + buyFeeMilli) {
+            continue;
+        }
+        const double profitMilli =
+            grossMilli - buyFeeMilli - 1000.0 * fees.sellFee(PriceUnits::fromMilli(sellMilli) * shares);
         if (profitMilli >= targetMilli) {
-            return Trade{sellDay - buyDay, profitMilli / 1000.0, PriceUnits::fromMilli(buyMilli),
+            return Trade{sell - buy, profitMilli / 1000.0, PriceUnits::fromMilli(buyMilli),
                          PriceUnits::fromMilli(sellMilli), amount};
         }
     }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "AssessErrorCode.h"
+#include "FeeSchedule.h"
 
 #include <QVector>
 
 #include <optional>
 
 // Replays a stock's daily closes: every day is tried as a buy day and the position is sold at
-// the first later close whose profit reaches the target. No fees or taxes.
+// the first later close whose profit, after the fees of the buy and the sell, reaches the
+// target.
 class StockBacktester {
 public:
     struct Summary {
@@ -21,7 +23,8 @@ public:
 
     static constexpr int MinimumTradingDays = 20;
 
-    static Summary run(const QVector<double> &closingPrices, double moneyInput, double expectedProfit);
+    static Summary run(const QVector<double> &closingPrices, double moneyInput, double expectedProfit,
+                       const FeeSchedule &fees = FeeSchedule());
 
 private:
     struct Trade {
@@ -32,10 +35,11 @@ private:
         qint64 amount;
     };
 
-    static qint64 precheck(const QVector<qint64> &closesMilli, double moneyInput, double expectedProfit);
+    static qint64 precheck(const QVector<qint64> &closesMilli, double moneyInput, double expectedProfit,
+                           const FeeSchedule &fees);
     static QVector<Trade> tradesReachingTarget(const QVector<qint64> &closesMilli, double moneyInput,
-                                               double expectedProfit);
+                                               double expectedProfit, const FeeSchedule &fees);
     static std::optional<Trade> tradeFrom(const QVector<qint64> &closesMilli, int buyDay, double moneyInput,
-                                          double expectedProfit);
+                                          double expectedProfit, const FeeSchedule &fees);
     static Summary averageOf(const QVector<Trade> &trades);
 };

@@ -1,3 +1,4 @@
+#include "AssessLog.h"
 #include "AssessServer.h"
 #include "PriceDataStore.h"
 #include "ServerOptions.h"
@@ -25,7 +26,8 @@ int main(int argc, char *argv[])
     if (!store.load(options.dataFolder())) {
         return 1;
     }
-    AssessServer server(store);
+    qCInfo(lcAssessd).noquote() << "fees:" << options.feeSchedule().toString();
+    AssessServer server(store, options.feeSchedule());
     if (!server.listen(options.address(), options.webSocketPort(), options.udpPort())) {
         return 1;
     }
