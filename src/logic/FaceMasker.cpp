@@ -1,5 +1,7 @@
 #include "FaceMasker.h"
 
+#include "OnDemandService.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
@@ -115,6 +117,17 @@ void FaceMasker::detectAndDisplayByCloud(const QString &picturePath, const QStri
         reportFailure(ErrorCodeContainer::PictureUnreadable, picturePath);
         return;
     }
+    if (!m_onDemandService) {
+        upload(picture, serviceUrl);
+        return;
+    }
+    m_onDemandService->whenAnswering(
+        this, [=] { upload(picture, serviceUrl); },
+        [this](const QString &reason) { reportFailure(ErrorCodeContainer::NetworkError, reason); });
+}
+
+void FaceMasker::upload(const QImage &picture, const QString &serviceUrl)
+{
     m_jpegBuffer.clear();
     QBuffer buffer(&m_jpegBuffer);
     buffer.open(QIODevice::WriteOnly);

@@ -8,16 +8,19 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
-ProgramRunner::ProgramRunner(const QString &executable)
-    : m_environment(QProcessEnvironment::systemEnvironment())
+ProgramRunner::ProgramRunner(const QString &executable, Placement placement)
+    : m_executable(executable)
+    , m_environment(QProcessEnvironment::systemEnvironment())
 {
     QDir(m_root.path()).mkpath(QStringLiteral("program/etc/ombrel"));
     QDir(m_root.path()).mkpath(QStringLiteral("home"));
     QDir(m_root.path()).mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(m_root.path() + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_executable = directory() + QLatin1Char('/') + QFileInfo(executable).fileName();
-    QFile::copy(executable, m_executable);
+    if (placement == Placement::Copy) {
+        m_executable = directory() + QLatin1Char('/') + QFileInfo(executable).fileName();
+        QFile::copy(executable, m_executable);
+    }
     m_environment.insert(QStringLiteral("HOME"), home());
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_root.path() + QStringLiteral("/runtime"));
     m_environment.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
