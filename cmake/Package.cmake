@@ -14,12 +14,14 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY ombrel)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_STRIP_FILES ON)
 # The shared libraries come from dpkg-shlibdeps (dpkg-dev). What the programs load at run time
-# without linking it is listed by hand: the pages' QML modules, the WebP image plugin that the
-# masked pictures and backgrounds need, and the cascades the face detector falls back on.
+# without linking it is listed by hand: the pages' QML modules, the image plugins for the
+# pages' WebP and SVG pictures and Quillet's masked copies, and the cascades the face detector
+# falls back on.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml-module-qtquick2, qml-module-qtquick-window2, qml-module-qtquick-layouts, \
 qml-module-qtquick-controls2, qml-module-qtquick-templates2, qml-module-qtquick-dialogs, \
-qml-module-qt-labs-settings, qml-module-qtwebsockets, qt5-image-formats-plugins, opencv-data")
+qml-module-qt-labs-settings, qml-module-qtwebsockets, qt5-image-formats-plugins, libqt5svg5, opencv-data")
 include(CPack)

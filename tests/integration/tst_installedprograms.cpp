@@ -134,6 +134,8 @@ private Q_SLOTS:
         QCOMPARE(masked.size(), original.size());
         QVERIFY(allWhite(masked, faceCore));
         QVERIFY(ProgramRunner::isListening(10415));
+        // The service found the installed models: it did not fall back on a cascade.
+        QVERIFY2(program.output().contains(QStringLiteral("detector: BlazeFace")), qPrintable(program.output()));
 
         quit(program, *page);
     }

@@ -127,6 +127,29 @@ private Q_SLOTS:
         QCOMPARE(ServiceScript::runs(serviceScript).size(), script.isEmpty() || portTaken ? 0 : 1);
     }
 
+    // The kernel stops the service when its program dies without quitting.
+    void killedProgramLeavesNoServiceBehind()
+    {
+        ProgramRunner program(QStringLiteral(QUILLET_EXECUTABLE));
+        const QString services =
+            QDir::cleanPath(program.directory() + QStringLiteral("/" OMBREL_SERVICES_FROM_PROGRAMS));
+        QVERIFY(QDir().mkpath(services));
+        const QString serviceScript = services + QStringLiteral("/ombrel-facedetect");
+        QVERIFY(ServiceScript::write(serviceScript, "exec sleep 60"));
+        QVERIFY(program.start());
+        QVERIFY2(program.waitForListening(1926), qPrintable(program.output()));
+        PageClient page(QUrl(QStringLiteral("ws://127.0.0.1:1926")));
+        QVERIFY(page.waitUntilReady());
+
+        page.call(QStringLiteral("calculateMd5"), argumentsFor(QStringLiteral("calculateMd5")));
+        QTRY_COMPARE(ServiceScript::runs(serviceScript).size(), 1);
+        const qint64 service = ServiceScript::firstProcessId(serviceScript);
+        QVERIFY(ServiceScript::isAlive(service));
+        program.process().kill();
+
+        QTRY_VERIFY(!ServiceScript::isAlive(service));
+    }
+
 private:
     Arguments argumentsFor(const QString &method)
     {

@@ -25,6 +25,20 @@ QStringList functions(const QList<QByteArray> &messages)
     return names;
 }
 
+// Brantle's facade with the settings given and the script as its on-demand server.
+struct OnDemandCommunicator {
+    OnDemandCommunicator(const QByteArray &settings, const QString &script)
+        : file(settings)
+        , service(script, {}, QStringLiteral("127.0.0.1"), FakeAssessStockWebSocketServer::port)
+    {
+        communicator.setOnDemandService(&service);
+    }
+
+    RpcSettingsFile file;
+    Communicator communicator{brantle};
+    OnDemandService service;
+};
+
 } // namespace
 
 // The facade with an assess-stock server that is started on demand: requests wait for the
@@ -44,10 +58,8 @@ private slots:
     void requestsWaitForTheServerItStarts()
     {
         QVERIFY(ServiceScript::write(m_script, "exec sleep 60"));
-        const RpcSettingsFile file("protocol: ws\n");
-        Communicator communicator(brantle);
-        OnDemandService service(m_script, {}, QStringLiteral("127.0.0.1"), FakeAssessStockWebSocketServer::port);
-        communicator.setOnDemandService(&service);
+        OnDemandCommunicator client("protocol: ws\n", m_script);
+        Communicator &communicator = client.communicator;
 
         communicator.calculateSellOutPrice(QStringLiteral("[]"));
         communicator.generateRandomStockCode();
@@ -83,10 +95,8 @@ private slots:
         if (portTaken) {
             QVERIFY(squatter.listen(QHostAddress::LocalHost, FakeAssessStockWebSocketServer::port));
         }
-        const RpcSettingsFile file("protocol: ws\n");
-        Communicator communicator(brantle);
-        OnDemandService service(m_script, {}, QStringLiteral("127.0.0.1"), FakeAssessStockWebSocketServer::port);
-        communicator.setOnDemandService(&service);
+        OnDemandCommunicator client("protocol: ws\n", m_script);
+        Communicator &communicator = client.communicator;
         QSignalSpy errors(&communicator, &Communicator::shouldReportErrorCode);
 
         communicator.calculateSellOutPrice(QStringLiteral("[]"));
@@ -103,10 +113,8 @@ private slots:
     void protocolThatSendsNothingStartsNothing()
     {
         QVERIFY(ServiceScript::write(m_script, "exec sleep 60"));
-        const RpcSettingsFile file("protocol: amqp\n");
-        Communicator communicator(brantle);
-        OnDemandService service(m_script, {}, QStringLiteral("127.0.0.1"), FakeAssessStockWebSocketServer::port);
-        communicator.setOnDemandService(&service);
+        OnDemandCommunicator client("protocol: amqp\n", m_script);
+        Communicator &communicator = client.communicator;
         QSignalSpy errors(&communicator, &Communicator::shouldReportErrorCode);
 
         communicator.calculateSellOutPrice(QStringLiteral("[]"));

@@ -32,5 +32,14 @@ qint64 ServiceScript::firstProcessId(const QString &path)
 
 bool ServiceScript::isAlive(qint64 processId)
 {
-    return processId > 0 && ::kill(static_cast<pid_t>(processId), 0) == 0;
+    if (processId <= 0 || ::kill(static_cast<pid_t>(processId), 0) != 0) {
+        return false;
+    }
+    // An orphan that has ended stays a zombie until whoever adopted it reaps it.
+    QFile status(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray fields = status.readAll();
+    return fields.mid(fields.lastIndexOf(')') + 2, 1) != "Z";
 }

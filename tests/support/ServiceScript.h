@@ -14,5 +14,6 @@ public:
     static QStringList runs(const QString &path);
     // The process id of the first run; 0 before it.
     static qint64 firstProcessId(const QString &path);
+    // False for a process that has ended, reaped or not.
     static bool isAlive(qint64 processId);
 };
