@@ -117,6 +117,7 @@ void FaceMasker::detectAndDisplayByCloud(const QString &picturePath, const QStri
         reportFailure(ErrorCodeContainer::PictureUnreadable, picturePath);
         return;
     }
+    m_logger.debug(OMBREL_SITE, QStringLiteral(", face detect url: ") + serviceUrl);
     if (!m_onDemandService) {
         upload(picture, serviceUrl);
         return;
@@ -132,7 +133,6 @@ void FaceMasker::upload(const QImage &picture, const QString &serviceUrl)
     QBuffer buffer(&m_jpegBuffer);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "JPEG");
-    m_logger.debug(OMBREL_SITE, QStringLiteral(", face detect url: ") + serviceUrl);
 
     auto *body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;
