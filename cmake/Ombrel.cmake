@@ -1,5 +1,16 @@
 # Small helpers shared by every folder of the tree.
 
+# The installed layout (GNUInstallDirs): the programs in bin/, the local services they start
+# in libexec/ombrel/, the services' models and sample data in share/ombrel/. Each program and
+# service finds the files it needs relative to its own folder, so an installed tree works
+# wherever its prefix is; these relative paths are compiled in.
+set(OMBREL_INSTALL_SERVICEDIR ${CMAKE_INSTALL_LIBEXECDIR}/ombrel)
+set(OMBREL_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/ombrel)
+file(RELATIVE_PATH OMBREL_SERVICES_FROM_PROGRAMS
+    ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBEXECDIR}/ombrel)
+file(RELATIVE_PATH OMBREL_DATA_FROM_SERVICES
+    ${CMAKE_INSTALL_FULL_LIBEXECDIR}/ombrel ${CMAKE_INSTALL_FULL_DATADIR}/ombrel)
+
 # Every test is named tst_<subject>, after its file tst_<subject>.cpp (or .qml), and carries
 # labels that say what it needs:
 #   unit     in-process and quick; built together by the target unit_tests, so the quick loop is
@@ -108,7 +119,6 @@ endfunction()
 # The program, its desktop entry and its icons where a Linux desktop's application menu
 # looks for them. The folder holds <name>.desktop, <name>.svg and <name>.<size>.png.
 function(ombrel_install_program program)
-    include(GNUInstallDirs)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/${program}.svg

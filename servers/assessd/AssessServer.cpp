@@ -14,14 +14,15 @@ AssessServer::AssessServer(const PriceDataStore &store, const FeeSchedule &fees,
 
 bool AssessServer::listen(const QHostAddress &address, quint16 webSocketPort, quint16 udpPort)
 {
-    if (!m_webSocketServer->listen(address, webSocketPort)) {
-        qCCritical(lcAssessd).noquote() << "cannot listen on WebSocket port" << webSocketPort << "of"
-                                        << address.toString() << "-" << m_webSocketServer->errorString();
-        return false;
-    }
+    // UDP first: a client that finds the WebSocket port answering may send a datagram at once.
     if (!m_udpServer->listen(address, udpPort)) {
         qCCritical(lcAssessd).noquote() << "cannot bind UDP port" << udpPort << "of" << address.toString() << "-"
                                         << m_udpServer->errorString();
+        return false;
+    }
+    if (!m_webSocketServer->listen(address, webSocketPort)) {
+        qCCritical(lcAssessd).noquote() << "cannot listen on WebSocket port" << webSocketPort << "of"
+                                        << address.toString() << "-" << m_webSocketServer->errorString();
         return false;
     }
     qCInfo(lcAssessd).noquote() << "listening on WebSocket port" << webSocketPort << "and UDP port" << udpPort << "of"

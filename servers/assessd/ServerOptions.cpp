@@ -10,12 +10,13 @@ const QString UdpPortOption = QStringLiteral("udp-port");
 const QString FeesOption = QStringLiteral("fees");
 } // namespace
 
-ServerOptions::ServerOptions()
+ServerOptions::ServerOptions(const QString &defaultDataFolder)
 {
     m_parser.setApplicationDescription(QStringLiteral("Answers assess-stock requests over WebSocket and UDP."));
     m_parser.addHelpOption();
     m_parser.addOptions({
-        {DataOption, QStringLiteral("Folder of <code>.csv daily price files."), QStringLiteral("folder")},
+        {DataOption, QStringLiteral("Folder of <code>.csv daily price files."), QStringLiteral("folder"),
+         defaultDataFolder},
         {AddressOption, QStringLiteral("Address to listen on."), QStringLiteral("ip"), QStringLiteral("127.0.0.1")},
         {WebSocketPortOption, QStringLiteral("WebSocket port."), QStringLiteral("port"), QStringLiteral("11244")},
         {UdpPortOption, QStringLiteral("UDP port."), QStringLiteral("port"), QStringLiteral("12091")},

@@ -7,10 +7,10 @@
 #include <QString>
 
 // The command line: --data <folder> [--address <ip>] [--ws-port <port>] [--udp-port <port>]
-// [--fees <file>].
+// [--fees <file>]. --data may be left out only when there is a default folder.
 class ServerOptions {
 public:
-    ServerOptions();
+    explicit ServerOptions(const QString &defaultDataFolder = QString());
 
     // False with errorText() set when an option is missing or malformed, or the fee schedule
     // cannot be read.

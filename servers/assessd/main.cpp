@@ -4,15 +4,28 @@
 #include "ServerOptions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <cstdio>
+
+namespace {
+
+// Installed, the sample data sits at a fixed place relative to the server and is the default;
+// in the build tree there is none and --data is required.
+QString installedSampleData()
+{
+    const QDir folder(QCoreApplication::applicationDirPath() + QStringLiteral("/" OMBREL_INSTALLED_SAMPLE_DATA));
+    return folder.exists() ? folder.absolutePath() : QString();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("ombrel-assessd"));
 
-    ServerOptions options;
+    ServerOptions options(installedSampleData());
     if (!options.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(options.errorText()), qPrintable(options.helpText()));
         return 2;

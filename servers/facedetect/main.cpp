@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 
 #include <csignal>
 #include <pthread.h>
@@ -28,6 +29,15 @@ void stopOnSignal(FaceDetectService &service)
     }).detach();
 }
 
+// The folder of the models: where the install puts them, relative to the installed service,
+// or else beside the binary in the build tree, where tools/install-models puts them.
+QString defaultModelsFolder()
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    const QDir installed(here + QStringLiteral("/" OMBREL_INSTALLED_MODELS));
+    return installed.exists() ? installed.absolutePath() : here + QStringLiteral("/../../models");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -42,10 +52,9 @@ int main(int argc, char *argv[])
                                      QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on."), QStringLiteral("port"),
                                   QStringLiteral("10415"));
-    // Next to the binary in the build tree, where tools/install-models puts them.
-    const QCommandLineOption models(
-        QStringLiteral("models"), QStringLiteral("Folder that holds the BlazeFace ONNX files."), QStringLiteral("dir"),
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../../models"));
+    const QCommandLineOption models(QStringLiteral("models"),
+                                    QStringLiteral("Folder that holds the BlazeFace ONNX files."),
+                                    QStringLiteral("dir"), defaultModelsFolder());
     parser.addOptions({address, port, models});
     parser.process(application);
 

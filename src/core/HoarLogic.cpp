@@ -1,6 +1,7 @@
 #include "HoarLogic.h"
 
 #include "BuiltinPhotoSaver.h"
+#include "BundledServices.h"
 #include "FaceMasker.h"
 #include "WebChannelEntryPoint.h"
 #include "WebSocketClientWrapper.h"
@@ -42,7 +43,9 @@ HoarLogic::HoarLogic(const ProgramProfile &profile, QObject *parent)
     if (profile.features.testFlag(ProgramFeature::FaceMasking)) {
         m_faceMasker = new FaceMasker(m_network, m_configuration.serverFaceDetectUrl(), this);
         m_faceMasker->setWebSocketDebug(m_webSocketDebug);
+        m_faceMasker->setOnDemandService(BundledServices::faceDetection(m_configuration.serverFaceDetectUrl(), this));
     }
+    m_communicator.setOnDemandService(BundledServices::assessStock(m_configuration.assessStockServerIp(), this));
 
     m_serviceStartTimer.start();
     m_serverStartTimer.start();

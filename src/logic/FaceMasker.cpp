@@ -1,5 +1,7 @@
 #include "FaceMasker.h"
 
+#include "OnDemandService.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
@@ -115,11 +117,22 @@ void FaceMasker::detectAndDisplayByCloud(const QString &picturePath, const QStri
         reportFailure(ErrorCodeContainer::PictureUnreadable, picturePath);
         return;
     }
+    m_logger.debug(OMBREL_SITE, QStringLiteral(", face detect url: ") + serviceUrl);
+    if (!m_onDemandService) {
+        upload(picture, serviceUrl);
+        return;
+    }
+    m_onDemandService->whenAnswering(
+        this, [=] { upload(picture, serviceUrl); },
+        [this](const QString &reason) { reportFailure(ErrorCodeContainer::NetworkError, reason); });
+}
+
+void FaceMasker::upload(const QImage &picture, const QString &serviceUrl)
+{
     m_jpegBuffer.clear();
     QBuffer buffer(&m_jpegBuffer);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "JPEG");
-    m_logger.debug(OMBREL_SITE, QStringLiteral(", face detect url: ") + serviceUrl);
 
     auto *body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart part;

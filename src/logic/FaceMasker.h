@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 
+class OnDemandService;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -30,6 +31,9 @@ public:
     FaceMasker(QNetworkAccessManager *network, const QString &faceDetectUrl, QObject *parent = nullptr);
 
     void setWebSocketDebug(bool enabled) { m_webSocketDebug = enabled; }
+    // With a service, each upload first waits for the face-detection service to answer, and
+    // the service is started when it is needed; one that cannot be had is a network error.
+    void setOnDemandService(OnDemandService *service) { m_onDemandService = service; }
     // A service that stays silent this long counts as a network failure.
     void setReplyTimeout(int milliseconds) { m_replyTimeoutMilliseconds = milliseconds; }
 
@@ -52,6 +56,7 @@ Q_SIGNALS:
 
 private:
     void detectAndDisplayByCloud(const QString &picturePath, const QString &serviceUrl);
+    void upload(const QImage &picture, const QString &serviceUrl);
     void parseDetectFacesReply(QNetworkReply *reply);
     void reportCloudFaceDetectError(QNetworkReply *reply);
     void drawFaceRects(QImage picture, const QList<QRect> &faceRects);
@@ -59,6 +64,7 @@ private:
 
     ClassLogger m_logger{"HoarLogic"};
     QNetworkAccessManager *m_network;
+    OnDemandService *m_onDemandService = nullptr;
     QString m_faceDetectUrl;
     ErrorCodeTranslator m_errorCodeTranslator{ProgramFeature::FaceMasking};
     QImage m_currentImage;

@@ -4,6 +4,8 @@
 
 #include <QUrl>
 
+#include <utility>
+
 AssessStockServerCommanderWebSocket::AssessStockServerCommanderWebSocket(ProgramFeatures features, QObject *parent)
     : QObject(parent)
     , m_responseHandler(features)
@@ -12,6 +14,11 @@ AssessStockServerCommanderWebSocket::AssessStockServerCommanderWebSocket(Program
     m_assessStockServerIp = m_configurationHolder.assessStockServerIp();
     m_protocol = m_configurationHolder.protocol();
     m_reconnectTimer.setSingleShot(true);
+    m_connectionWait.setSingleShot(true);
+    m_connectionWait.setInterval(connectionWaitMilliseconds);
+    connect(&m_connectionWait, &QTimer::timeout, this, [this] {
+        m_waitingForConnection.failAll(QStringLiteral("no WebSocket connection to ") + m_assessStockServerIp);
+    });
     ReportForwarding::connect(&m_responseHandler, this);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &AssessStockServerCommanderWebSocket::constructWebSocketUrl);
     connect(&m_webSocket, &QWebSocket::connected, this, &AssessStockServerCommanderWebSocket::handleConnected);
@@ -57,10 +64,30 @@ void AssessStockServerCommanderWebSocket::processMessage(const QByteArray &messa
     m_responseHandler.processMessage(message);
 }
 
+void AssessStockServerCommanderWebSocket::whenConnected(QObject *context, WaitingRequests::Proceed proceed,
+                                                        WaitingRequests::Fail fail)
+{
+    if (m_webSocket.state() == QAbstractSocket::ConnectedState) {
+        proceed();
+        return;
+    }
+    m_waitingForConnection.add(context, std::move(proceed), std::move(fail));
+    if (!m_connectionWait.isActive()) {
+        m_connectionWait.start();
+    }
+    if (m_webSocket.state() == QAbstractSocket::UnconnectedState) {
+        m_reconnectTimer.stop();
+        m_reconnectBackoff.reset();
+        constructWebSocketUrl();
+    }
+}
+
 void AssessStockServerCommanderWebSocket::handleConnected()
 {
     m_logger.info(OMBREL_SITE, QStringLiteral(", connected to ") + m_webSocket.requestUrl().toString());
     m_reconnectBackoff.connectionEstablished();
+    m_connectionWait.stop();
+    m_waitingForConnection.proceedAll();
 }
 
 void AssessStockServerCommanderWebSocket::handleDisconnected()

@@ -4,6 +4,7 @@
 #include "ClassLogger.h"
 #include "ConfigurationHolder.h"
 #include "ReconnectBackoff.h"
+#include "WaitingRequests.h"
 
 #include <QByteArray>
 #include <QCborMap>
@@ -18,6 +19,8 @@
 class AssessStockServerCommanderWebSocket : public QObject {
     Q_OBJECT
 public:
+    static constexpr int connectionWaitMilliseconds = 3000;
+
     explicit AssessStockServerCommanderWebSocket(ProgramFeatures features, QObject *parent = nullptr);
     ~AssessStockServerCommanderWebSocket() override;
 
@@ -25,6 +28,10 @@ public:
     void requestAssessStockServer(const QCborMap &request);
     void constructWebSocketUrl();
     void processMessage(const QByteArray &message);
+    // Calls proceed once the connection is open: at once when it is, otherwise after opening
+    // it without waiting for the next attempt. Calls fail when it is not open within
+    // connectionWaitMilliseconds, or not at all when context is gone by then.
+    void whenConnected(QObject *context, WaitingRequests::Proceed proceed, WaitingRequests::Fail fail);
 
 signals:
     void webSocketDisconnected();
@@ -48,4 +55,6 @@ private:
     QString m_assessStockServerIp = QStringLiteral("127.0.0.1");
     ReconnectBackoff m_reconnectBackoff;
     QTimer m_reconnectTimer;
+    WaitingRequests m_waitingForConnection;
+    QTimer m_connectionWait;
 };

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 // The requests that travel over the WebSocket, one operation each (random stock codes go
 // over UDP only); every report of the commander is re-emitted unchanged.
 class AssessStockServerWorkerWebSocket : public QObject,
@@ -18,6 +20,11 @@ public:
     using AssessStockRequests::assessOneStock;
     using AssessStockRequests::calculateFixEffect;
     using AssessStockRequests::calculateSellOutPrice;
+
+    void whenConnected(QObject *context, WaitingRequests::Proceed proceed, WaitingRequests::Fail fail)
+    {
+        m_commander->whenConnected(context, std::move(proceed), std::move(fail));
+    }
 
 signals:
     void shouldReportCalculateFixEffectResponse(const QString &fixEffectResponseJson);

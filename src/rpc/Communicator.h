@@ -2,12 +2,16 @@
 
 #include "ClassLogger.h"
 #include "ConfigurationHolder.h"
+#include "ErrorCodeTranslator.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class AssessStockServerWorker;
 class AssessStockServerWorkerWebSocket;
+class OnDemandService;
 
 // The logic controller's single entry into the assess-stock service. It picks the transport
 // for each request from the protocol setting and re-emits every report of either transport,
@@ -16,6 +20,12 @@ class Communicator : public QObject {
     Q_OBJECT
 public:
     explicit Communicator(ProgramFeatures features, QObject *parent = nullptr);
+
+    // With a service, each request first waits for the assess-stock server to answer (and
+    // for the WebSocket to open, when it goes over the WebSocket), and the server is started
+    // when it is needed; a server that cannot be had fails the request with 200010. Without
+    // one, requests are sent at once.
+    void setOnDemandService(OnDemandService *service) { m_onDemandService = service; }
 
 public slots:
     // Over UDP when the protocol is exactly "udp", otherwise over the WebSocket. Without the
@@ -40,6 +50,8 @@ signals:
 private:
     void setUpWorkers(ProgramFeatures features);
     bool sendsOverUdp() const;
+    void whenServerAnswers(bool overUdp, const std::function<void()> &request);
+    void reportNotSent(const QString &reason);
 
     ClassLogger m_logger{"Communicator"};
     com::orvanta::vantix::ConfigurationHolder m_configurationHolder;
@@ -47,4 +59,6 @@ private:
     // Null in a program without the UDP transport.
     AssessStockServerWorker *m_worker = nullptr;
     AssessStockServerWorkerWebSocket *m_workerWebSocket = nullptr;
+    OnDemandService *m_onDemandService = nullptr;
+    ErrorCodeTranslator m_errorCodeTranslator;
 };

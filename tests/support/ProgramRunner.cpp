@@ -9,13 +9,16 @@
 #include <QFileInfo>
 #include <QTcpSocket>
 
-ProgramRunner::ProgramRunner(const QString &executable)
-    : m_environment(QProcessEnvironment::systemEnvironment())
+ProgramRunner::ProgramRunner(const QString &executable, Placement placement)
+    : m_executable(executable)
+    , m_environment(QProcessEnvironment::systemEnvironment())
 {
     QDir(m_root.path()).mkpath(QStringLiteral("program/etc/ombrel"));
     QDir(m_root.path()).mkpath(QStringLiteral("home"));
-    m_executable = directory() + QLatin1Char('/') + QFileInfo(executable).fileName();
-    QFile::copy(executable, m_executable);
+    if (placement == Placement::Copy) {
+        m_executable = directory() + QLatin1Char('/') + QFileInfo(executable).fileName();
+        QFile::copy(executable, m_executable);
+    }
     m_environment.insert(QStringLiteral("HOME"), home());
     m_environment.insert(QStringLiteral("XDG_DATA_HOME"), home() + QStringLiteral("/.local/share"));
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));

@@ -8,10 +8,15 @@
 // Runs one of the real programs from a private copy of its directory, with a temporary
 // HOME, headless. Settings files go into the copy's etc/ombrel/ folder. The program shares the
 // test's runtime folder, where it leaves its bridge's secret for the test to read.
+//
+// An installed program runs in place instead, so that it finds what was installed beside it;
+// its working directory is the temporary one, and it reads the settings installed with it.
 class ProgramRunner {
 public:
-    // executable: the built program's path.
-    explicit ProgramRunner(const QString &executable);
+    enum class Placement { Copy, InPlace };
+
+    // executable: the built (or installed) program's path.
+    explicit ProgramRunner(const QString &executable, Placement placement = Placement::Copy);
     ~ProgramRunner();
     ProgramRunner(const ProgramRunner &) = delete;
     ProgramRunner &operator=(const ProgramRunner &) = delete;
@@ -27,6 +32,7 @@ public:
 
     QProcess &process() { return m_process; }
     QString home() const;
+    // The copy's directory, and the working directory in either placement.
     QString directory() const;
     QString output();
     // All log files the program wrote under its HOME, concatenated.

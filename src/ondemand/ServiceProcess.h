@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QProcess>
+
+// A service's process that the kernel stops (SIGTERM) when the program that started it
+// dies, so that a program that crashes or is killed leaves no service behind.
+class ServiceProcess : public QProcess {
+    Q_OBJECT
+public:
+    using QProcess::QProcess;
+
+protected:
+    void setupChildProcess() override;
+};
