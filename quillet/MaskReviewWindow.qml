@@ -176,8 +176,9 @@ ApplicationWindow {
 
         FocusScope {
             id: canvas
-            x: (view.contentWidth - width) / 2
-            y: (view.contentHeight - height) / 2
+            // Whole units keep the picture's pixels crisp on the screen's.
+            x: Math.round((view.contentWidth - width) / 2)
+            y: Math.round((view.contentHeight - height) / 2)
             width: masking ? masking.width * viewScale : 0
             height: masking ? masking.height * viewScale : 0
             activeFocusOnTab: true

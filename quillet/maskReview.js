@@ -78,9 +78,16 @@ function zoomedOut(zoom) {
     return clamp(zoom / zoomStep, minimumZoom, maximumZoom)
 }
 
+// Division leaves whole numbers a hair off (20 / 0.4 is 50.00000000000001): near enough is
+// whole, so that a drag ending on a pixel's edge does not take in the next pixel.
+function snapped(value) {
+    var whole = Math.round(value)
+    return Math.abs(value - whole) < 1e-6 ? whole : value
+}
+
 // A view point in picture pixels, fractions kept.
 function toPicture(point, scale) {
-    return {x: point.x / scale, y: point.y / scale}
+    return {x: snapped(point.x / scale), y: snapped(point.y / scale)}
 }
 
 // Where a box lies on the view.

@@ -66,7 +66,7 @@ ChannelWindow {
         masking = {maskedUrl: maskedUrl, pictureUrl: pictureUrl, width: pictureWidth, height: pictureHeight,
                    boxes: boxes}
         mainUi.countLabel.text = maskedCountText(boxes.length)
-        mainUi.countLabel.color = boxes.length === 0 ? "#a14400" : mainUi.palette.windowText
+        mainUi.countLabel.color = boxes.length === 0 ? "#a14400" : window.palette.windowText
         mainUi.reviewButton.visible = true
         // A correction that was applied comes back as a masking of its own.
         if (reviewWindow.applying) {
