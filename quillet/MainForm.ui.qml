@@ -88,7 +88,6 @@ Item {
                 wrapMode: Text.WordWrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                font.bold: true
             }
 
             Button {

@@ -120,38 +120,56 @@ ApplicationWindow {
             ToolButton {
                 text: qsTr("Zoom out")
                 focusPolicy: Qt.StrongFocus
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: text + " (Ctrl+-)"
                 onClicked: zoomOut()
             }
             ToolButton {
                 text: qsTr("Fit")
                 focusPolicy: Qt.StrongFocus
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: text + " (Ctrl+0)"
                 onClicked: fit()
             }
             ToolButton {
                 text: qsTr("Zoom in")
                 focusPolicy: Qt.StrongFocus
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: text + " (Ctrl+=)"
                 onClicked: zoomIn()
             }
             Label {
                 Layout.minimumWidth: implicitWidth
-                text: qsTr("%1 %").arg(Math.round(zoom * 100))
+                text: Math.round(zoom * 100) + " %"
             }
             ToolSeparator {}
             ToolButton {
                 text: qsTr("Undo")
                 focusPolicy: Qt.StrongFocus
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: text + " (Ctrl+Z)"
                 enabled: history.past.length > 0
                 onClicked: undo()
             }
             ToolButton {
                 text: qsTr("Redo")
                 focusPolicy: Qt.StrongFocus
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: text + " (Ctrl+Shift+Z)"
                 enabled: history.future.length > 0
                 onClicked: redo()
             }
             ToolButton {
                 text: qsTr("Remove box")
                 focusPolicy: Qt.StrongFocus
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: text + " (Delete)"
                 enabled: selectedIndex >= 0
                 onClicked: removeSelected()
             }
@@ -215,11 +233,19 @@ ApplicationWindow {
                     y: place.y
                     width: place.width
                     height: place.height
-                    color: selected ? "#401e88e5" : "transparent"
-                    border.color: selected ? "#1e88e5" : "#ff1744"
+                    color: selected ? "#50ffab00" : "transparent"
+                    border.color: selected ? "#ffab00" : "#ff1744"
                     border.width: selected ? 3 : 2
 
-                    // A light inner line keeps the outline visible on dark and red pictures.
+                    // A dark line outside and a light one inside keep the outline visible on
+                    // any picture.
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: -1
+                        color: "transparent"
+                        border.color: "#a0000000"
+                        border.width: 1
+                    }
                     Rectangle {
                         anchors.fill: parent
                         anchors.margins: parent.border.width
@@ -233,9 +259,9 @@ ApplicationWindow {
             Rectangle {
                 id: rubberBand
                 visible: drawing.dragging
-                color: "#301e88e5"
-                border.color: "#1e88e5"
-                border.width: 1
+                color: "#40ffab00"
+                border.color: "#ffab00"
+                border.width: 2
             }
 
             MouseArea {
@@ -295,15 +321,16 @@ ApplicationWindow {
                 }
             }
 
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: -2
-                visible: canvas.activeFocus
-                color: "transparent"
-                border.color: reviewWindow.palette.highlight
-                border.width: 2
-            }
         }
+    }
+
+    // The picture has the keyboard: drawn over the view, since the picture may fill it.
+    Rectangle {
+        anchors.fill: view
+        visible: canvas.activeFocus
+        color: "transparent"
+        border.color: reviewWindow.palette.highlight
+        border.width: 2
     }
 
     footer: ToolBar {
@@ -321,18 +348,24 @@ ApplicationWindow {
                 color: errorText.length > 0 ? "#c62828" : reviewWindow.palette.windowText
                 text: errorText.length > 0 ? errorText
                       : applying ? qsTr("Applying…")
-                      : qsTr("Drag over a face to cover it. Click a box and press Delete to remove it.")
+                      : qsTr("Drag to add a box; select one and press Delete to remove it.")
             }
             Button {
                 id: cancelButton
                 text: qsTr("Cancel")
                 focusPolicy: Qt.StrongFocus
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: text + " (Esc)"
                 onClicked: reviewWindow.close()
             }
             Button {
                 id: applyButton
                 text: qsTr("Apply")
                 focusPolicy: Qt.StrongFocus
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: text + " (Ctrl+Enter)"
                 highlighted: true
                 enabled: masking !== null && !applying
                 onClicked: apply()
