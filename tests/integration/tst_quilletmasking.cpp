@@ -1,13 +1,11 @@
 #include "FakeFaceDetectService.h"
 #include "PageClient.h"
 #include "ProgramRunner.h"
+#include "ReviewBoxes.h"
 #include "Wait.h"
 
 #include <QDir>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,17 +42,6 @@ bool isPictureColour(QRgb pixel)
 QString fileUrl(const QString &path)
 {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-}
-
-// Boxes as the review page sends them.
-QString boxesJson(const QList<QRect> &boxes)
-{
-    QJsonArray array;
-    for (const QRect &box : boxes) {
-        array.append(
-            QJsonObject{{"left", box.left()}, {"top", box.top()}, {"width", box.width()}, {"height", box.height()}});
-    }
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -168,9 +155,10 @@ private Q_SLOTS:
         const QString maskedUrl = m_page->events(QStringLiteral("md5ResultEvent")).first().second.value(0).toString();
         QCOMPARE(masking.value(0).toString(), maskedUrl);
         QCOMPARE(QUrl(masking.value(1).toString()).toLocalFile(), picture);
-        QCOMPARE(masking.mid(2, 3), (QVariantList{pictureSize.width(), pictureSize.height(), boxesJson({face})}));
+        QCOMPARE(masking.mid(2, 3),
+                 (QVariantList{pictureSize.width(), pictureSize.height(), ReviewBoxes::json({face})}));
 
-        m_page->call(QStringLiteral("review.apply"), {maskedUrl, boxesJson(applied)});
+        m_page->call(QStringLiteral("review.apply"), {maskedUrl, ReviewBoxes::json(applied)});
         QVERIFY(m_page->waitForEvent(QStringLiteral("md5ResultEvent"), 2));
         const QVariantList corrected = m_page->events(QStringLiteral("md5ResultEvent")).at(1).second;
         QCOMPARE(corrected.value(1).toBool(), true);
@@ -178,7 +166,7 @@ private Q_SLOTS:
                  QDir(m_program->directory()).absoluteFilePath(QStringLiteral("vej.134912.webp")));
         QVERIFY(m_page->waitForEvent(QStringLiteral("review.maskingEvent"), 2));
         QCOMPARE(m_page->events(QStringLiteral("review.maskingEvent")).at(1).second.value(4).toString(),
-                 boxesJson(applied));
+                 ReviewBoxes::json(applied));
 
         const QString saved = m_pictures.filePath(QStringLiteral("corrected.png"));
         m_page->call(QStringLiteral("assessOneStock"), {fileUrl(saved)});
@@ -221,7 +209,7 @@ private Q_SLOTS:
             QVERIFY(other.save(picture));
         }
 
-        m_page->call(QStringLiteral("review.apply"), {maskedUrl, boxesJson({face, missedFace})});
+        m_page->call(QStringLiteral("review.apply"), {maskedUrl, ReviewBoxes::json({face, missedFace})});
         QVERIFY(m_page->waitForEvent(QStringLiteral("errorOccurredEvent")));
         QCOMPARE(m_page->events(QStringLiteral("errorOccurredEvent")).first().second,
                  (QVariantList{200009, QStringLiteral("The picture changed or vanished since it was masked")}));

@@ -2,11 +2,9 @@
 #include "FaceMasker.h"
 #include "FakeFaceDetectService.h"
 #include "MaskReview.h"
+#include "ReviewBoxes.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,16 +34,6 @@ QImage original()
         }
     }
     return picture;
-}
-
-QString boxesJson(const QList<QRect> &boxes)
-{
-    QJsonArray array;
-    for (const QRect &box : boxes) {
-        array.append(
-            QJsonObject{{"left", box.left()}, {"top", box.top()}, {"width", box.width()}, {"height", box.height()}});
-    }
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 QString fileUrl(const QString &path)
@@ -138,7 +126,7 @@ private Q_SLOTS:
         m_service->setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply(found)));
         const QVariantList masking = mask(m_picture);
         QCOMPARE(masking, (QVariantList{m_results->first().value(0), fileUrl(m_picture), pictureSize.width(),
-                                        pictureSize.height(), boxesJson(boxes)}));
+                                        pictureSize.height(), ReviewBoxes::json(boxes)}));
     }
 
     void correctionMasksTheOriginalAgain_data()
@@ -157,7 +145,7 @@ private Q_SLOTS:
         QFETCH(QList<QRect>, boxes);
         const QString maskedUrl = mask(m_picture).value(0).toString();
 
-        m_review->apply(maskedUrl, boxesJson(boxes));
+        m_review->apply(maskedUrl, ReviewBoxes::json(boxes));
         QCOMPARE(m_errors->count(), 0);
         QCOMPARE(m_results->count(), 2);
         const QString correctedUrl = m_results->last().value(0).toString();
@@ -170,8 +158,8 @@ private Q_SLOTS:
         // The correction can be reviewed in turn.
         QCOMPARE(m_maskings->count(), 2);
         QCOMPARE(m_maskings->last().value(0).toString(), correctedUrl);
-        QCOMPARE(m_maskings->last().value(4).toString(), boxesJson(boxes));
-        m_review->apply(correctedUrl, boxesJson({missedFace}));
+        QCOMPARE(m_maskings->last().value(4).toString(), ReviewBoxes::json(boxes));
+        m_review->apply(correctedUrl, ReviewBoxes::json({missedFace}));
         QCOMPARE(m_results->count(), 3);
         m_masker->saveMaskedImage(fileUrl(copy));
         verifyMasked(QImage(copy), original(), {missedFace});
@@ -190,8 +178,8 @@ private Q_SLOTS:
         m_service->setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply({QRect(4, 40, 20, 14)})));
 
         const QVariantList masking = mask(path);
-        QCOMPARE(masking.mid(2), (QVariantList{32, 64, boxesJson({QRect(4, 40, 20, 14)})}));
-        m_review->apply(masking.value(0).toString(), boxesJson({QRect(0, 50, 32, 14)}));
+        QCOMPARE(masking.mid(2), (QVariantList{32, 64, ReviewBoxes::json({QRect(4, 40, 20, 14)})}));
+        m_review->apply(masking.value(0).toString(), ReviewBoxes::json({QRect(0, 50, 32, 14)}));
         QCOMPARE(m_errors->count(), 0);
         const QImage corrected(QUrl(m_results->last().value(0).toString()).toLocalFile());
         QCOMPARE(corrected.size(), QSize(32, 64));
@@ -228,7 +216,8 @@ private Q_SLOTS:
         QTest::newRow("beyond the picture") << R"([{"left":200,"top":300,"width":5,"height":5}])" << outside;
         QTest::newRow("huge size") << R"([{"left":0,"top":0,"width":1e300,"height":5}])" << outside;
         QTest::newRow("sum past int") << R"([{"left":2147483647,"top":0,"width":2147483647,"height":5}])" << outside;
-        QTest::newRow("too many boxes") << boxesJson(QVector<QRect>(MaskReview::maximumBoxes + 1, foundFace).toList())
+        QTest::newRow("too many boxes") << ReviewBoxes::json(
+                                               QVector<QRect>(MaskReview::maximumBoxes + 1, foundFace).toList())
                                         << tooMany;
         QTest::newRow("text too long") << "[" + QString(MaskReview::maximumBoxesJsonLength, ' ') + "]" << tooMany;
     }
@@ -246,7 +235,7 @@ private Q_SLOTS:
     void mostBoxesThatFitAreAccepted()
     {
         const QString maskedUrl = mask(m_picture).value(0).toString();
-        m_review->apply(maskedUrl, boxesJson(QVector<QRect>(MaskReview::maximumBoxes, foundFace).toList()));
+        m_review->apply(maskedUrl, ReviewBoxes::json(QVector<QRect>(MaskReview::maximumBoxes, foundFace).toList()));
         QCOMPARE(m_errors->count(), 0);
         QCOMPARE(m_results->count(), 2);
     }
@@ -283,7 +272,7 @@ private Q_SLOTS:
         }
         const int written = m_results->count();
 
-        m_review->apply(maskedUrl, boxesJson({foundFace, missedFace}));
+        m_review->apply(maskedUrl, ReviewBoxes::json({foundFace, missedFace}));
         QCOMPARE(m_results->count(), written);
         QCOMPARE(m_errors->count(), 1);
         QCOMPARE(m_errors->first().value(0).value<ErrorCodeContainer::ErrorCode>(),
@@ -293,7 +282,7 @@ private Q_SLOTS:
 
     void nothingMaskedNothingToCorrect()
     {
-        m_review->apply(QString(), boxesJson({foundFace}));
+        m_review->apply(QString(), ReviewBoxes::json({foundFace}));
         verifyRefused(ErrorCodeContainer::ReviewPictureChanged);
     }
 
