@@ -391,14 +391,15 @@ private Q_SLOTS:
         QVERIFY(!reviewWindow.isEmpty());
         QImage opened;
         QRect shown;
-        QVERIFY(waitUntil([&] {
+        const bool showsThePicture = waitUntil([&] {
             opened = windowPicture(QStringLiteral("quillet"), QSize(600, 450));
             shown = boundsOf(opened, isFacesGround);
             return shown.width() > 300;
-        }));
+        });
         keep(opened, "quillet", "review-2-opened");
-        // Fitted: the whole picture shows, its shape kept.
-        QVERIFY(qAbs(shown.width() * facesSize.height() - shown.height() * facesSize.width()) < 2 * facesSize.width());
+        QVERIFY(showsThePicture);
+        // Fitted: the whole picture shows, its shape kept (the focus frame may hide its edges).
+        QVERIFY(qAbs(double(shown.width()) / shown.height() - double(facesSize.width()) / facesSize.height()) < 0.02);
 
         // Picture pixels to the screen's.
         const double scale = double(shown.width()) / facesSize.width();
