@@ -94,6 +94,9 @@ Item {
                 id: reviewButton
                 visible: false
                 text: qsTr("Review…")
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: text + " (Ctrl+R)"
             }
         }
 

@@ -85,6 +85,7 @@ ChannelWindow {
             reviewWindow.refuse(qsTr("No connection to the program"))
             return
         }
+        mainUi.resultlabel.text = ""
         mainUi.busyIndicator.running = true
         review.apply(reviewed.maskedUrl, JSON.stringify(boxes))
     }

@@ -106,12 +106,15 @@ TestCase {
         window.maskPicture(picture)
         reportMasking(boxes)
         window.openReview()
+        // An earlier refusal goes once the correction is sent again.
+        window.processErrorOccurredEvent(200009, "The picture changed or vanished since it was masked")
         var added = {left: 600, top: 300, width: 120, height: 160}
         window.reviewWindow.addBox(added)
         calls = []
         window.reviewWindow.apply()
         compare(calls, [["apply", maskedUrl, boxes.concat([added])]])
         verify(form.busyIndicator.running)
+        compare(form.resultlabel.text, "")
 
         var corrected = "file:///work/vej.134912.webp"
         window.processMd5result(corrected, true)
