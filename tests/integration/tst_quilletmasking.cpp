@@ -169,6 +169,7 @@ private Q_SLOTS:
                  ReviewBoxes::json(applied));
 
         const QString saved = m_pictures.filePath(QStringLiteral("corrected.png"));
+        QFile::remove(saved);
         m_page->call(QStringLiteral("assessOneStock"), {fileUrl(saved)});
         QVERIFY(waitUntil([&] { return !QImage(saved).isNull(); }));
         const QImage savedPicture(saved);
