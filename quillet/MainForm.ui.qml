@@ -16,6 +16,8 @@ Item {
     property alias estimatedProfitlabel2: estimatedProfitlabel2
     property alias imageDropArea: imageDropArea
     property alias resultlabel: resultlabel
+    property alias countLabel: countLabel
+    property alias reviewButton: reviewButton
     property alias busyIndicator: busyIndicator
 
     Image {
@@ -73,6 +75,28 @@ Item {
                 icon.color: "transparent"
                 icon.width: width - 2 * padding
                 icon.height: height - 2 * padding
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+
+            Label {
+                id: countLabel
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+
+            Button {
+                id: reviewButton
+                visible: false
+                text: qsTr("Review…")
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: text + " (Ctrl+R)"
             }
         }
 

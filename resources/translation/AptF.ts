@@ -54,6 +54,10 @@
         <source>Drag picture file to this window, or browse the picture file:</source>
         <translation>把图片文件拖到此窗口，或浏览选择图片文件：</translation>
     </message>
+    <message>
+        <source>Review…</source>
+        <translation>检查…</translation>
+    </message>
 </context>
 <context>
     <name>SettingForm.ui</name>
@@ -110,6 +114,24 @@
     <message>
         <source>Error %1</source>
         <translation>错误 %1</translation>
+    </message>
+    <message>
+        <source>No face found: review before sharing</source>
+        <translation>未发现人脸：分享前请检查</translation>
+    </message>
+    <message>
+        <source>1 face masked</source>
+        <translation>已遮盖 1 张人脸</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n faces masked</source>
+        <translation>
+            <numerusform>已遮盖 %n 张人脸</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No connection to the program</source>
+        <translation>未连接到程序</translation>
     </message>
 </context>
 <context>
@@ -225,6 +247,72 @@
     <message>
         <source>Quit fix price:</source>
         <translation>清仓补仓价格：</translation>
+    </message>
+</context>
+<context>
+    <name>MaskReviewWindow</name>
+    <message>
+        <source>Review masks</source>
+        <translation>检查遮盖</translation>
+    </message>
+    <message>
+        <source>Zoom out</source>
+        <translation>缩小</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>适合窗口</translation>
+    </message>
+    <message>
+        <source>Zoom in</source>
+        <translation>放大</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>Remove box</source>
+        <translation>删除方框</translation>
+    </message>
+    <message>
+        <source>Applying…</source>
+        <translation>正在应用…</translation>
+    </message>
+    <message>
+        <source>Drag to add a box; select one and press Delete to remove it.</source>
+        <translation>拖动以添加方框；选中方框后按 Delete 删除。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorCodeTranslator</name>
+    <message>
+        <source>The reviewed boxes cannot be read</source>
+        <translation>无法读取检查后的方框</translation>
+    </message>
+    <message>
+        <source>A reviewed box is empty or reaches outside the picture</source>
+        <translation>有方框为空或超出图片范围</translation>
+    </message>
+    <message>
+        <source>Too many boxes to apply</source>
+        <translation>方框过多，无法应用</translation>
+    </message>
+    <message>
+        <source>The picture changed or vanished since it was masked</source>
+        <translation>图片在遮盖后已被更改或删除</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,8 @@
 #include "BuiltinPhotoSaver.h"
 #include "BundledServices.h"
 #include "FaceMasker.h"
+#include "MaskReview.h"
+#include "ReviewEntryPoint.h"
 #include "WebChannelEntryPoint.h"
 #include "WebSocketClientWrapper.h"
 #include "WebSocketServiceManager.h"
@@ -44,6 +46,7 @@ HoarLogic::HoarLogic(const ProgramProfile &profile, QObject *parent)
         m_faceMasker = new FaceMasker(m_network, m_configuration.serverFaceDetectUrl(), this);
         m_faceMasker->setWebSocketDebug(m_webSocketDebug);
         m_faceMasker->setOnDemandService(BundledServices::faceDetection(m_configuration.serverFaceDetectUrl(), this));
+        m_maskReview = new MaskReview(m_faceMasker, this);
     }
     m_communicator.setOnDemandService(BundledServices::assessStock(m_configuration.assessStockServerIp(), this));
 
@@ -144,6 +147,10 @@ void HoarLogic::publishEntryPoint()
     connect(m_clientWrapper, &WebSocketClientWrapper::clientConnected, m_channel, &QWebChannel::connectTo);
     m_entryPoint = new WebChannelEntryPoint(m_profile.features, this);
     m_channel->registerObject(QStringLiteral("core"), m_entryPoint);
+#ifdef OMBREL_QUILLET
+    m_reviewEntryPoint = new ReviewEntryPoint(this);
+    m_channel->registerObject(QStringLiteral("review"), m_reviewEntryPoint);
+#endif
 }
 
 void HoarLogic::connectRequestRoutes()
@@ -157,6 +164,7 @@ void HoarLogic::connectRequestRoutes()
             &Communicator::calculateSellOutPrice);
     connect(entry, &WebChannelEntryPoint::shouldCalculateMd5, this, &HoarLogic::calculateMd5);
     connect(entry, &WebChannelEntryPoint::shouldCalculateFixEffect, communicator, &Communicator::calculateFixEffect);
+    connect(m_reviewEntryPoint, &ReviewEntryPoint::shouldApply, m_maskReview, &MaskReview::apply);
 #else
     connect(entry, &WebChannelEntryPoint::shouldAssessOneStock, communicator, &Communicator::assessOneStock);
     connect(entry, &WebChannelEntryPoint::shouldWirteClipboard, this, &HoarLogic::setClipboardText);
@@ -192,5 +200,7 @@ void HoarLogic::connectResultRoutes()
 #ifdef OMBREL_QUILLET
     connect(m_faceMasker, &FaceMasker::maskedPictureReady, entry, &WebChannelEntryPoint::md5ResultEvent);
     connect(m_faceMasker, &FaceMasker::shouldReportErrorCode, this, &HoarLogic::shouldReportErrorCode);
+    connect(m_maskReview, &MaskReview::maskingReady, m_reviewEntryPoint, &ReviewEntryPoint::maskingEvent);
+    connect(m_maskReview, &MaskReview::shouldReportErrorCode, this, &HoarLogic::shouldReportErrorCode);
 #endif
 }

@@ -16,9 +16,11 @@
 class BuiltinPhotoSaver;
 class FaceMasker;
 class LogFileManager;
+class MaskReview;
 class QNetworkAccessManager;
 class QWebChannel;
 class QWebSocketServer;
+class ReviewEntryPoint;
 class WebChannelEntryPoint;
 class WebSocketClientWrapper;
 class WebSocketServiceManager;
@@ -72,10 +74,12 @@ private:
     ErrorCodeTranslator m_errorCodeTranslator;
     QNetworkAccessManager *m_network;
     FaceMasker *m_faceMasker = nullptr;
+    MaskReview *m_maskReview = nullptr;
     BuiltinPhotoSaver *m_photoSaver;
     qint64 m_startTimeStamp;
     QTimer m_quitTimer;
     WebChannelEntryPoint *m_entryPoint = nullptr;
+    ReviewEntryPoint *m_reviewEntryPoint = nullptr;
     QWebChannel *m_channel = nullptr;
     WebSocketClientWrapper *m_clientWrapper = nullptr;
     QWebSocketServer *m_server = nullptr;

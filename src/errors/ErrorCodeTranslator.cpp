@@ -15,6 +15,12 @@ ErrorCodeTranslator::ErrorCodeTranslator(ProgramFeatures features, QObject *pare
         m_errorMessages.insert(ErrorCodeContainer::PictureUnreadable, tr("Picture cannot be read"));
         m_errorMessages.insert(ErrorCodeContainer::MaskedPictureNotSaved, tr("Masked picture cannot be written"));
         m_errorMessages.insert(ErrorCodeContainer::PictureNotSaved, tr("Picture cannot be saved"));
+        m_errorMessages.insert(ErrorCodeContainer::ReviewBoxesUnreadable, tr("The reviewed boxes cannot be read"));
+        m_errorMessages.insert(ErrorCodeContainer::ReviewBoxOutsidePicture,
+                               tr("A reviewed box is empty or reaches outside the picture"));
+        m_errorMessages.insert(ErrorCodeContainer::ReviewTooManyBoxes, tr("Too many boxes to apply"));
+        m_errorMessages.insert(ErrorCodeContainer::ReviewPictureChanged,
+                               tr("The picture changed or vanished since it was masked"));
     }
     m_errorMessages.insert(ErrorCodeContainer::RequestNotSent,
                            tr("Request could not be sent to the assess-stock server"));

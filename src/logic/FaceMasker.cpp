@@ -147,6 +147,7 @@ void FaceMasker::upload(const QImage &picture, const QString &serviceUrl)
     QNetworkReply *reply = m_network->post(request, body);
     body->setParent(reply);
     m_picturesInFlight.insert(reply, picture);
+    m_sourcesInFlight.insert(reply, picturePath);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { parseDetectFacesReply(reply); });
 }
 
@@ -154,6 +155,7 @@ void FaceMasker::parseDetectFacesReply(QNetworkReply *reply)
 {
     reply->deleteLater();
     QImage picture = m_picturesInFlight.take(reply);
+    const QString sourcePath = m_sourcesInFlight.take(reply);
     if (reply->error() != QNetworkReply::NoError) {
         reportCloudFaceDetectError(reply);
         return;
@@ -170,7 +172,7 @@ void FaceMasker::parseDetectFacesReply(QNetworkReply *reply)
         return;
     }
     m_faceRects = parseFaceRecords(document.object());
-    drawFaceRects(std::move(picture), m_faceRects);
+    drawFaceRects(std::move(picture), m_faceRects, sourcePath);
 }
 
 QList<QRect> FaceMasker::parseFaceRecords(const QJsonObject &reply)
@@ -206,7 +208,12 @@ void FaceMasker::paintFaceRects(QImage &picture, const QList<QRect> &faceRects)
     }
 }
 
-void FaceMasker::drawFaceRects(QImage picture, const QList<QRect> &faceRects)
+void FaceMasker::maskAgain(const QString &sourcePath, const QImage &original, const QList<QRect> &faceRects)
+{
+    drawFaceRects(original, faceRects, sourcePath);
+}
+
+void FaceMasker::drawFaceRects(QImage picture, const QList<QRect> &faceRects, const QString &sourcePath)
 {
     paintFaceRects(picture, faceRects);
     const QString name = QStringLiteral("vej.%1.webp").arg(m_maskedImageCounter);
@@ -224,6 +231,7 @@ void FaceMasker::drawFaceRects(QImage picture, const QList<QRect> &faceRects)
                                          QTime::currentTime().toString(QStringLiteral("hh.mm.ss.zzz")),
                                          url.toLocalFile(), url.toString()));
     Q_EMIT maskedPictureReady(url.toString(), true);
+    Q_EMIT pictureMasked(url.toString(), sourcePath, picture.size(), faceRects);
 }
 
 void FaceMasker::saveMaskedImage(const QString &fileUrl)

@@ -49,8 +49,15 @@ public:
     static void paintFaceRects(QImage &picture, const QList<QRect> &faceRects);
     static QList<QRect> parseFaceRecords(const QJsonObject &reply);
 
+    // Masks original, the upright picture read from sourcePath, with faceRects as given, then
+    // writes and reports it as a masking does.
+    void maskAgain(const QString &sourcePath, const QImage &original, const QList<QRect> &faceRects);
+
 Q_SIGNALS:
     void maskedPictureReady(QString md5result, bool gotResult);
+    // Follows every maskedPictureReady with true: what that masked picture was made from.
+    void pictureMasked(const QString &maskedUrl, const QString &sourcePath, const QSize &pictureSize,
+                       const QList<QRect> &faceRects);
     void shouldReportErrorCode(ErrorCodeContainer::ErrorCode errorCode, QString errorMessage, QString errorDetails,
                                QString severityLevel);
 
@@ -59,7 +66,7 @@ private:
     void upload(const QImage &picture, const QString &serviceUrl);
     void parseDetectFacesReply(QNetworkReply *reply);
     void reportCloudFaceDetectError(QNetworkReply *reply);
-    void drawFaceRects(QImage picture, const QList<QRect> &faceRects);
+    void drawFaceRects(QImage picture, const QList<QRect> &faceRects, const QString &sourcePath);
     void reportFailure(ErrorCodeContainer::ErrorCode errorCode, const QString &details);
 
     ClassLogger m_logger{"HoarLogic"};
@@ -75,4 +82,6 @@ private:
     int m_replyTimeoutMilliseconds = defaultReplyTimeoutMilliseconds;
     // The picture each reply in flight was sent for.
     QHash<QNetworkReply *, QImage> m_picturesInFlight;
+    // The file each reply in flight was read from.
+    QHash<QNetworkReply *, QString> m_sourcesInFlight;
 };

@@ -28,6 +28,15 @@ private Q_SLOTS:
         QTest::newRow("network error, with face masking") << true << 200001 << "Network error";
         QTest::newRow("network error, without face masking") << false << 200001 << "";
         QTest::newRow("face detection failed, without face masking") << false << 200002 << "";
+        const QList<QPair<int, QString>> reviewMessages = {
+            {200006, "The reviewed boxes cannot be read"},
+            {200007, "A reviewed box is empty or reaches outside the picture"},
+            {200008, "Too many boxes to apply"},
+            {200009, "The picture changed or vanished since it was masked"}};
+        for (const auto &[code, message] : reviewMessages) {
+            QTest::addRow("review %d, with face masking", code) << true << code << message;
+            QTest::addRow("review %d, without face masking", code) << false << code << "";
+        }
     }
 
     void messages()

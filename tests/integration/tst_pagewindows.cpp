@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -64,8 +65,8 @@ public:
 
     QString name() const { return m_name; }
 
-    // The on-screen rectangle of the largest window of that X class, or an empty one.
-    QRect windowOf(const QString &className) const
+    // The on-screen rectangle of a window of that X class and size, or an empty one.
+    QRect windowOf(const QString &className, const QSize &size) const
     {
         QProcess tree;
         tree.start(QStringLiteral("xwininfo"),
@@ -74,17 +75,28 @@ public:
         const QRegularExpression line(
             QStringLiteral("\\(\"%1\" \"[^\"]*\"\\)\\s+(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)")
                 .arg(className));
-        QRect largest;
         auto matches = line.globalMatch(QString::fromLocal8Bit(tree.readAllStandardOutput()));
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
             const QRect window(match.captured(3).toInt(), match.captured(4).toInt(), match.captured(1).toInt(),
                                match.captured(2).toInt());
-            if (window.width() * window.height() > largest.width() * largest.height()) {
-                largest = window;
+            if (window.size() == size) {
+                return window;
             }
         }
-        return largest;
+        return {};
+    }
+
+    // Types and moves the mouse as the user does, through xdotool; false when it is missing
+    // or fails.
+    bool input(const QStringList &arguments) const
+    {
+        QProcess xdotool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_name);
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        return xdotool.waitForFinished(5000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
     }
 
     QImage screenshot() const
@@ -104,6 +116,32 @@ private:
 // The one face the fake face-detection service reports: the middle quarter of a 400 × 300
 // picture.
 const QRect maskedFace{150, 100, 100, 100};
+
+// Two faces on a blue ground, the service finding only the left one.
+const QSize facesSize{640, 400};
+const QRect foundFace{95, 115, 170, 170};
+const QRect missedFace{375, 115, 170, 170};
+const QColor facesGround{58, 110, 165};
+
+QImage facesPicture()
+{
+    QImage picture(facesSize, QImage::Format_RGB32);
+    picture.fill(facesGround);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const QRect &face : {foundFace, missedFace}) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(242, 195, 139));
+        painter.drawEllipse(face.adjusted(5, 5, -5, -5));
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(face.center() + QPoint(-30, -20), 10, 10);
+        painter.drawEllipse(face.center() + QPoint(30, -20), 10, 10);
+        painter.setPen(QPen(Qt::black, 5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawArc(QRect(face.center() + QPoint(-40, 0), QSize(80, 50)), 200 * 16, 140 * 16);
+    }
+    return picture;
+}
 
 // Stands in for the assess-stock server's WebSocket endpoint: stock "999999" does not
 // exist, every other stock has the same assessment.
@@ -177,6 +215,18 @@ private:
 
     QWebSocketServer m_server;
 };
+
+bool isFacesGround(QRgb pixel)
+{
+    return qAbs(qRed(pixel) - facesGround.red()) <= 6 && qAbs(qGreen(pixel) - facesGround.green()) <= 6 &&
+           qAbs(qBlue(pixel) - facesGround.blue()) <= 6;
+}
+
+// The outline of the selected box.
+bool isSelectionAmber(QRgb pixel)
+{
+    return qRed(pixel) > 235 && qAbs(qGreen(pixel) - 0xab) <= 20 && qBlue(pixel) < 40;
+}
 
 bool isBlue(QRgb pixel)
 {
@@ -296,6 +346,98 @@ private Q_SLOTS:
         }));
         keep(failed, "quillet", "failed");
         QVERIFY(program.logFiles().contains(QStringLiteral("processErrorOccurredEvent, errorCode: 200003")));
+    }
+
+    void quilletReviewCoversAMissedFace_data() { scales(); }
+
+    // A masking that missed a face, reviewed as the user does: the review window opens from
+    // the keyboard on the picture with the found face outlined, a drag over the other face adds
+    // a box, and the applied correction covers both faces.
+    void quilletReviewCoversAMissedFace()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+            QSKIP("xdotool is missing");
+        }
+        FakeFaceDetectService faces;
+        faces.setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply({foundFace})));
+        QVERIFY(faces.listen());
+        ProgramRunner program(QStringLiteral(QUILLET_EXECUTABLE));
+        program.writeSettings(QStringLiteral("camerasubsystem.yml"),
+                              "serverFaceDetectUrl: " + faces.url().toUtf8() + "\n");
+        QVERIFY(startInWindow(program, 1926));
+        const QString picture = QDir(m_pictures.path()).filePath(QStringLiteral("two faces.png"));
+        QVERIFY(facesPicture().save(picture));
+        PageClient page(QUrl(QStringLiteral("ws://127.0.0.1:1926")));
+        QVERIFY(page.waitUntilReady());
+        page.call(QStringLiteral("calculateMd5"), {QUrl::fromLocalFile(picture).toString()});
+        QVERIFY(page.waitForEvent(QStringLiteral("review.maskingEvent")));
+
+        const QRect mainWindow = windowOnScreen(QStringLiteral("quillet"), QSize(540, 240));
+        QVERIFY(!mainWindow.isEmpty());
+        QImage masked;
+        QVERIFY(waitUntil([&] {
+            masked = windowPicture(QStringLiteral("quillet"), QSize(540, 240));
+            return countOf(masked, isWhite) > 200;
+        }));
+        keep(masked, "quillet", "review-1-masked");
+
+        // A click on the window's empty corner makes it the active one, as no window manager does
+        // here.
+        const QPoint corner = mainWindow.topLeft() + QPoint(20, 225) * m_scale;
+        QVERIFY(m_display.input({QStringLiteral("mousemove"), QString::number(corner.x()), QString::number(corner.y()),
+                                 QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(m_display.input({QStringLiteral("key"), QStringLiteral("ctrl+r")}));
+        const QRect reviewWindow = windowOnScreen(QStringLiteral("quillet"), QSize(600, 450));
+        QVERIFY(!reviewWindow.isEmpty());
+        QImage opened;
+        QRect shown;
+        const bool showsThePicture = waitUntil([&] {
+            opened = windowPicture(QStringLiteral("quillet"), QSize(600, 450));
+            shown = boundsOf(opened, isFacesGround);
+            return shown.width() > 300;
+        });
+        keep(opened, "quillet", "review-2-opened");
+        QVERIFY(showsThePicture);
+        // Fitted: the whole picture shows, its shape kept (the focus frame may hide its edges).
+        QVERIFY(qAbs(double(shown.width()) / shown.height() - double(facesSize.width()) / facesSize.height()) < 0.02);
+
+        // Picture pixels to the screen's.
+        const double scale = double(shown.width()) / facesSize.width();
+        const auto onScreen = [&](const QPoint &point) {
+            const QPoint at = reviewWindow.topLeft() + shown.topLeft() + (QPointF(point) * scale).toPoint();
+            return QStringList{QString::number(at.x()), QString::number(at.y())};
+        };
+        const QStringList from = onScreen(missedFace.topLeft());
+        const QStringList middle = onScreen(missedFace.center());
+        const QStringList to = onScreen(missedFace.bottomRight());
+        QVERIFY(m_display.input(QStringList{QStringLiteral("mousemove")} + from));
+        QVERIFY(m_display.input({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        QVERIFY(m_display.input(QStringList{QStringLiteral("mousemove")} + middle));
+        QVERIFY(m_display.input(QStringList{QStringLiteral("mousemove")} + to));
+        QVERIFY(m_display.input({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QImage added;
+        QVERIFY(waitUntil([&] {
+            added = windowPicture(QStringLiteral("quillet"), QSize(600, 450));
+            return countOf(added, isSelectionAmber) > 200 * m_scale;
+        }));
+        keep(added, "quillet", "review-3-added");
+
+        QVERIFY(m_display.input({QStringLiteral("key"), QStringLiteral("ctrl+Return")}));
+        QVERIFY(page.waitForEvent(QStringLiteral("md5ResultEvent"), 2));
+        const QVariantList corrected = page.events(QStringLiteral("md5ResultEvent")).at(1).second;
+        QCOMPARE(corrected.value(1).toBool(), true);
+        const QImage correctedPicture(QUrl(corrected.value(0).toString()).toLocalFile());
+        QCOMPARE(correctedPicture.size(), facesSize);
+        QVERIFY(isWhite(correctedPicture.pixel(foundFace.center())));
+        QVERIFY(isWhite(correctedPicture.pixel(missedFace.center())));
+        QVERIFY(isFacesGround(correctedPicture.pixel(20, 20)));
+        QImage applied;
+        QVERIFY(waitUntil([&] {
+            applied = windowPicture(QStringLiteral("quillet"), QSize(540, 240));
+            // The second box shows on the picture.
+            return differingPixels(masked, applied) > 2000 * m_scale * m_scale;
+        }));
+        keep(applied, "quillet", "review-4-applied");
     }
 
     void brantleShowsTheAssessment_data() { scales(); }
@@ -421,13 +563,22 @@ private:
         return waitUntil([&] { return !photos.entryList(QDir::Files).isEmpty(); });
     }
 
-    // The program's window once it is on screen at its size and two pictures of it agree.
-    QImage windowPicture(const QString &className, const QSize &size) const
+    // Where the program's window of that size is once it is on screen; empty when it never is.
+    QRect windowOnScreen(const QString &className, const QSize &size) const
     {
         QRect window;
         const QSize expected = size * m_scale;
-        if (!waitUntil([&] { return (window = m_display.windowOf(className)).size() == expected; })) {
-            qWarning() << "window of" << className << "is" << window << "and not" << expected;
+        if (!waitUntil([&] { return !(window = m_display.windowOf(className, expected)).isEmpty(); })) {
+            qWarning() << "no window of" << className << "at" << expected;
+        }
+        return window;
+    }
+
+    // The program's window once it is on screen at its size and two pictures of it agree.
+    QImage windowPicture(const QString &className, const QSize &size) const
+    {
+        const QRect window = windowOnScreen(className, size);
+        if (window.isEmpty()) {
             return {};
         }
         QImage previous;

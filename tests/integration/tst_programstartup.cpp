@@ -100,10 +100,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expectedSignals");
         QTest::addColumn<QStringList>("expectedSlots");
         QTest::addColumn<QString>("photo");
+        QTest::addColumn<QStringList>("objects");
         QTest::newRow("quillet") << QStringLiteral(QUILLET_EXECUTABLE) << quint16(1926) << quilletSignals
-                                 << quilletSlots << "Orrery.20190729.080241.791.1080.1.jpg";
+                                 << quilletSlots << "Orrery.20190729.080241.791.1080.1.jpg"
+                                 << QStringList{"core", "review"};
         QTest::newRow("brantle") << QStringLiteral(BRANTLE_EXECUTABLE) << quint16(9502) << brantleSignals
-                                 << brantleSlots << "Orrery.20190706.175325.111.1080.1.webp";
+                                 << brantleSlots << "Orrery.20190706.175325.111.1080.1.webp" << QStringList{"core"};
     }
 
     void publishesCoreWithItsContract()
@@ -113,6 +115,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expectedSignals);
         QFETCH(QStringList, expectedSlots);
         QFETCH(QString, photo);
+        QFETCH(QStringList, objects);
 
         ProgramRunner program(executable);
         program.writeSettings("rpcsubsystem.yml", quietRpc);
@@ -125,6 +128,9 @@ private Q_SLOTS:
         QVERIFY(page.waitUntilReady());
         QCOMPARE(without(page.signalNames(), objectSignals), expectedSignals);
         QCOMPARE(without(page.methodNames(), objectSlots), expectedSlots);
+        QStringList published = page.objectNames();
+        published.sort();
+        QCOMPARE(published, objects);
 
         // The program's own page asked for the photo when it connected; asking again
         // leaves the copy alone.

@@ -1,6 +1,7 @@
 #include "FakeFaceDetectService.h"
 #include "PageClient.h"
 #include "ProgramRunner.h"
+#include "ReviewBoxes.h"
 #include "Wait.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(FakeFaceDetectService::Reply)
+Q_DECLARE_METATYPE(QList<QRect>)
 
 namespace {
 
@@ -23,6 +25,8 @@ const QByteArray cameraSettings = "serverFaceDetectUrl: http://127.0.0.1:10415/a
 const QSize pictureSize(120, 90);
 const QColor pictureColour(30, 90, 160);
 const QRect face(20, 15, 40, 30);
+// A face the service does not report.
+const QRect missedFace(75, 45, 30, 30);
 
 bool isNearWhite(QRgb pixel)
 {
@@ -126,6 +130,93 @@ private Q_SLOTS:
         QCOMPARE(m_page->events(QStringLiteral("errorOccurredEvent")).first().second,
                  (QVariantList{errorCode, errorMessage}));
         QCOMPARE(QDir(m_program->directory()).entryList({QStringLiteral("vej.*")}), QStringList());
+    }
+
+    void reviewedBoxesMaskTheOriginalAndAreSaved_data()
+    {
+        QTest::addColumn<QList<QRect>>("applied");
+        QTest::addColumn<QList<QRect>>("clear");
+        QTest::newRow("missed face added") << QList<QRect>{face, missedFace} << QList<QRect>{};
+        QTest::newRow("false box removed, missed face added") << QList<QRect>{missedFace} << QList<QRect>{face};
+    }
+
+    // The service reports one face of two; the page's review corrects the boxes, and the
+    // picture masked again from the original is what Save writes.
+    void reviewedBoxesMaskTheOriginalAndAreSaved()
+    {
+        QFETCH(QList<QRect>, applied);
+        QFETCH(QList<QRect>, clear);
+        m_service.setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply({face})));
+        const QString picture = writePicture(QStringLiteral("two faces.png"));
+
+        m_page->call(QStringLiteral("calculateMd5"), {fileUrl(picture)});
+        QVERIFY(m_page->waitForEvent(QStringLiteral("review.maskingEvent")));
+        const QVariantList masking = m_page->events(QStringLiteral("review.maskingEvent")).first().second;
+        const QString maskedUrl = m_page->events(QStringLiteral("md5ResultEvent")).first().second.value(0).toString();
+        QCOMPARE(masking.value(0).toString(), maskedUrl);
+        QCOMPARE(QUrl(masking.value(1).toString()).toLocalFile(), picture);
+        QCOMPARE(masking.mid(2, 3),
+                 (QVariantList{pictureSize.width(), pictureSize.height(), ReviewBoxes::json({face})}));
+
+        m_page->call(QStringLiteral("review.apply"), {maskedUrl, ReviewBoxes::json(applied)});
+        QVERIFY(m_page->waitForEvent(QStringLiteral("md5ResultEvent"), 2));
+        const QVariantList corrected = m_page->events(QStringLiteral("md5ResultEvent")).at(1).second;
+        QCOMPARE(corrected.value(1).toBool(), true);
+        QCOMPARE(QUrl(corrected.value(0).toString()).toLocalFile(),
+                 QDir(m_program->directory()).absoluteFilePath(QStringLiteral("vej.134912.webp")));
+        QVERIFY(m_page->waitForEvent(QStringLiteral("review.maskingEvent"), 2));
+        QCOMPARE(m_page->events(QStringLiteral("review.maskingEvent")).at(1).second.value(4).toString(),
+                 ReviewBoxes::json(applied));
+
+        const QString saved = m_pictures.filePath(QStringLiteral("corrected.png"));
+        QFile::remove(saved);
+        m_page->call(QStringLiteral("assessOneStock"), {fileUrl(saved)});
+        QVERIFY(waitUntil([&] { return !QImage(saved).isNull(); }));
+        const QImage savedPicture(saved);
+        QCOMPARE(savedPicture.size(), pictureSize);
+        for (const QRect &box : applied) {
+            QVERIFY(isNearWhite(savedPicture.pixel(box.center())));
+        }
+        for (const QRect &box : clear) {
+            QVERIFY(isPictureColour(savedPicture.pixel(box.center())));
+        }
+        QVERIFY(isPictureColour(savedPicture.pixel(110, 5)));
+        QCOMPARE(m_page->events(QStringLiteral("errorOccurredEvent")).size(), 0);
+    }
+
+    // A correction of a picture that is no longer what was masked is refused on the page,
+    // and nothing is written.
+    void correctionOfAChangedPictureIsRefused_data()
+    {
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("picture changed") << false;
+        QTest::newRow("picture vanished") << true;
+    }
+
+    void correctionOfAChangedPictureIsRefused()
+    {
+        QFETCH(bool, removed);
+        m_service.setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply({face})));
+        const QString picture = writePicture(QStringLiteral("changing.png"));
+        m_page->call(QStringLiteral("calculateMd5"), {fileUrl(picture)});
+        QVERIFY(m_page->waitForEvent(QStringLiteral("review.maskingEvent")));
+        const QString maskedUrl =
+            m_page->events(QStringLiteral("review.maskingEvent")).first().second.value(0).toString();
+        if (removed) {
+            QVERIFY(QFile::remove(picture));
+        } else {
+            QImage other(pictureSize, QImage::Format_RGB32);
+            other.fill(Qt::darkGreen);
+            QVERIFY(other.save(picture));
+        }
+
+        m_page->call(QStringLiteral("review.apply"), {maskedUrl, ReviewBoxes::json({face, missedFace})});
+        QVERIFY(m_page->waitForEvent(QStringLiteral("errorOccurredEvent")));
+        QCOMPARE(m_page->events(QStringLiteral("errorOccurredEvent")).first().second,
+                 (QVariantList{200009, QStringLiteral("The picture changed or vanished since it was masked")}));
+        QCOMPARE(m_page->events(QStringLiteral("md5ResultEvent")).size(), 1);
+        QCOMPARE(QDir(m_program->directory()).entryList({QStringLiteral("vej.*")}),
+                 QStringList{QStringLiteral("vej.134911.webp")});
     }
 
 private:

@@ -34,6 +34,11 @@ bool PageClient::waitUntilReady(int timeoutMilliseconds)
     return m_client && waitUntil([this] { return m_client->property("ready").toBool(); }, timeoutMilliseconds);
 }
 
+QStringList PageClient::objectNames() const
+{
+    return m_client->property("objectNames").toStringList();
+}
+
 QStringList PageClient::methodNames() const
 {
     return m_client->property("methodNames").toStringList();

@@ -22,9 +22,13 @@ public:
     ~PageClient() override;
 
     bool waitUntilReady(int timeoutMilliseconds = 10000);
+    // The names of the objects the program publishes.
+    QStringList objectNames() const;
     QStringList methodNames() const;
     QStringList signalNames() const;
 
+    // method is a method of core, or "<object>.<method>" of another published object, whose
+    // events are named "<object>.<signal>" in turn.
     void call(const QString &method, const QVariantList &arguments = {});
     QList<Event> events() const { return m_events; }
     QList<Event> events(const QString &name) const;

@@ -3,13 +3,16 @@ import QtWebSockets 1.15
 import "qrc:/qtwebchannel/qwebchannel.js" as WebChannel
 
 // A page stand-in for the tests: opens the web channel with Qt's own client script, exactly
-// as the programs' pages do, and reports every signal of core.
+// as the programs' pages do, and reports every signal of core, and of every other object
+// published beside it under "<object>.<signal>".
 QtObject {
     id: client
 
     property url url
     property bool ready: false
     property var core: null
+    property var objects: ({})
+    property var objectNames: []
     property var methodNames: []
     property var signalNames: []
     // Members of the client script's proxy object that are not part of core.
@@ -17,33 +20,45 @@ QtObject {
 
     signal event(string name, var args)
 
+    // name is a method of core, or "<object>.<method>" of another published object.
     function call(name, args) {
-        client.core[name].apply(client.core, args)
+        var dot = name.indexOf(".")
+        var target = dot < 0 ? client.core : client.objects[name.slice(0, dot)]
+        var method = name.slice(dot + 1)
+        target[method].apply(target, args)
     }
 
-    function describe(core) {
+    function describe(object) {
         var methods = []
         var signals = []
-        for (var name in core) {
+        for (var name in object) {
             // The client script also lists every member under its full signature.
             if (name.indexOf("__") === 0 || name.indexOf("(") >= 0 || client.scriptMembers.indexOf(name) >= 0) {
                 continue
             }
-            var member = core[name]
+            var member = object[name]
             if (typeof member === "function") {
                 methods.push(name)
             } else if (member && typeof member.connect === "function") {
                 signals.push(name)
             }
         }
-        client.methodNames = methods
-        client.signalNames = signals
+        return {methods: methods, signals: signals}
     }
 
-    function listen(core, name) {
-        core[name].connect(function () {
-            client.event(name, Array.prototype.slice.call(arguments))
+    function listen(object, name, eventName) {
+        object[name].connect(function () {
+            client.event(eventName, Array.prototype.slice.call(arguments))
         })
+    }
+
+    function listenToAll(object, prefix) {
+        var signals = client.describe(object).signals
+        for (var i = 0; i < signals.length; ++i) {
+            if (signals[i] !== "destroyed") {
+                client.listen(object, signals[i], prefix + signals[i])
+            }
+        }
     }
 
     property WebSocket socket: WebSocket {
@@ -60,12 +75,14 @@ QtObject {
                 return
             }
             new WebChannel.QWebChannel(client.socket, function (channel) {
+                client.objects = channel.objects
+                client.objectNames = Object.keys(channel.objects)
                 client.core = channel.objects.core
-                client.describe(client.core)
-                for (var i = 0; i < client.signalNames.length; ++i) {
-                    if (client.signalNames[i] !== "destroyed") {
-                        client.listen(client.core, client.signalNames[i])
-                    }
+                var members = client.describe(client.core)
+                client.methodNames = members.methods
+                client.signalNames = members.signals
+                for (var name in channel.objects) {
+                    client.listenToAll(channel.objects[name], name === "core" ? "" : name + ".")
                 }
                 client.ready = true
             })

@@ -1,0 +1,6 @@
+#include "ReviewEntryPoint.h"
+
+void ReviewEntryPoint::apply(QString maskedUrl, QString boxesJson)
+{
+    Q_EMIT shouldApply(maskedUrl, boxesJson);
+}
