@@ -119,15 +119,15 @@ void FaceMasker::detectAndDisplayByCloud(const QString &picturePath, const QStri
     }
     m_logger.debug(OMBREL_SITE, QStringLiteral(", face detect url: ") + serviceUrl);
     if (!m_onDemandService) {
-        upload(picture, serviceUrl);
+        upload(picture, picturePath, serviceUrl);
         return;
     }
     m_onDemandService->whenAnswering(
-        this, [=] { upload(picture, serviceUrl); },
+        this, [=] { upload(picture, picturePath, serviceUrl); },
         [this](const QString &reason) { reportFailure(ErrorCodeContainer::NetworkError, reason); });
 }
 
-void FaceMasker::upload(const QImage &picture, const QString &serviceUrl)
+void FaceMasker::upload(const QImage &picture, const QString &picturePath, const QString &serviceUrl)
 {
     m_jpegBuffer.clear();
     QBuffer buffer(&m_jpegBuffer);

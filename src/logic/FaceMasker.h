@@ -63,7 +63,7 @@ Q_SIGNALS:
 
 private:
     void detectAndDisplayByCloud(const QString &picturePath, const QString &serviceUrl);
-    void upload(const QImage &picture, const QString &serviceUrl);
+    void upload(const QImage &picture, const QString &picturePath, const QString &serviceUrl);
     void parseDetectFacesReply(QNetworkReply *reply);
     void reportCloudFaceDetectError(QNetworkReply *reply);
     void drawFaceRects(QImage picture, const QList<QRect> &faceRects, const QString &sourcePath);

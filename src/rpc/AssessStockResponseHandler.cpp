@@ -1,6 +1,7 @@
 #include "AssessStockResponseHandler.h"
 
 #include "CborFieldReader.h"
+#include "CborSizeCheck.h"
 
 #include <QCborParserError>
 #include <QCborValue>
@@ -64,6 +65,13 @@ void AssessStockResponseHandler::reportErrorCode(qint64 errorCode)
 
 QCborMap AssessStockResponseHandler::decode(const QByteArray &message) const
 {
+    if (!CborSizeCheck::declaredSizesFit(message)) {
+        m_logger.warn(
+            OMBREL_SITE,
+            QStringLiteral(", dropped a message of %1 bytes that declares more than it holds or nests too deep")
+                .arg(message.size()));
+        return {};
+    }
     QCborParserError error;
     const QCborValue value = QCborValue::fromCbor(message, &error);
     if (error.error != QCborError::NoError) {

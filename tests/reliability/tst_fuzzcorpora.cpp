@@ -1,6 +1,7 @@
 #include "BridgeFrameHarness.h"
 #include "FaceReplyHarness.h"
 #include "FixEffectJsonHarness.h"
+#include "ResponseHarness.h"
 #include "SellOutRequestHarness.h"
 #include "SettingsFileHarness.h"
 
@@ -50,6 +51,7 @@ private Q_SLOTS:
         m_harnesses.insert(QStringLiteral("facereply"), harness<FaceReplyHarness>());
         m_harnesses.insert(QStringLiteral("fixeffect"), harness<FixEffectJsonHarness>());
         m_harnesses.insert(QStringLiteral("selloutrequest"), harness<SellOutRequestHarness>());
+        m_harnesses.insert(QStringLiteral("rpc"), harness<ResponseHarness>());
     }
 
     void cleanupTestCase()
@@ -61,8 +63,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("path");
-        for (const QString &folder : {QStringLiteral("bridge"), QStringLiteral("settings"), QStringLiteral("facereply"),
-                                      QStringLiteral("fixeffect"), QStringLiteral("selloutrequest")}) {
+        for (const QString &folder :
+             {QStringLiteral("bridge"), QStringLiteral("settings"), QStringLiteral("facereply"),
+              QStringLiteral("fixeffect"), QStringLiteral("selloutrequest"), QStringLiteral("rpc")}) {
             const QFileInfoList inputs = storedInputs(folder);
             QVERIFY2(!inputs.isEmpty(), qPrintable(folder));
             for (const QFileInfo &input : inputs) {

@@ -1,4 +1,5 @@
 #include "AssessStockResponseHandler.h"
+#include "LogCapture.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -81,6 +82,8 @@ private slots:
     void rounding_data();
     void rounding();
     void keepsHandlingAfterBadMessages();
+    void oversizedDeclarationsAreDroppedUnread_data();
+    void oversizedDeclarationsAreDroppedUnread();
 
 private:
     static QStringList process(const QList<QByteArray> &messages);
@@ -249,6 +252,37 @@ void AssessStockResponseHandlerTest::keepsHandlingAfterBadMessages()
 
     QCOMPARE(process({QByteArray("\xff", 1), good.left(10), good}),
              QStringList{randomStockCode(QStringLiteral("600000"))});
+}
+
+void AssessStockResponseHandlerTest::oversizedDeclarationsAreDroppedUnread_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("dropped");
+    // A map of one pair, up to its value: {"function": ...
+    const QByteArray function = QByteArray::fromHex("a16866756e6374696f6e");
+    // A text of 1.7 GB in a message of 16 bytes, as the response fuzzer found it.
+    QTest::newRow("text longer than the message") << QByteArray::fromHex("7a6866756e6374696f6e781a43616c63") << true;
+    QTest::newRow("key longer than the message") << QByteArray::fromHex("a17a0fffffff6675") << true;
+    QTest::newRow("byte string value longer than the message")
+        << function + QByteArray::fromHex("5a7fffffff00") << true;
+    QTest::newRow("array of more elements than bytes") << function + QByteArray::fromHex("9a7fffffff0102") << true;
+    QTest::newRow("map of more pairs than bytes") << QByteArray::fromHex("ba00100000616101") << true;
+    QTest::newRow("nested 100 deep") << QByteArray(100, '\x81') + QByteArray(1, '\x01') << true;
+    QTest::newRow("text in chunks of unknown length")
+        << function + QByteArray::fromHex("7f625261646e646f6dff") << false;
+    QTest::newRow("ordinary response") << cbor(response("RandomStockCodeResponse")) << false;
+}
+
+void AssessStockResponseHandlerTest::oversizedDeclarationsAreDroppedUnread()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(bool, dropped);
+    const LogCapture log;
+
+    process({message});
+
+    const QStringList warnings = log.linesContaining(QStringLiteral("declares more than it holds"));
+    QCOMPARE(warnings.size(), dropped ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(AssessStockResponseHandlerTest)

@@ -1,0 +1,61 @@
+#include "CborSizeCheck.h"
+
+#include <QCborStreamReader>
+
+namespace {
+
+// No response of the protocol nests deeper than three; deeper is no answer worth reading.
+const int deepestNesting = 64;
+
+qint64 remaining(const QCborStreamReader &reader, const QByteArray &message)
+{
+    return message.size() - reader.currentOffset();
+}
+
+bool itemFits(QCborStreamReader &reader, const QByteArray &message, int depth);
+
+bool containerFits(QCborStreamReader &reader, const QByteArray &message, int depth)
+{
+    // Every element takes at least one byte, a map's pair at least two.
+    const qint64 smallest = reader.isMap() ? 2 : 1;
+    if (reader.isLengthKnown() && reader.length() > quint64(remaining(reader, message)) / smallest) {
+        return false;
+    }
+    if (depth >= deepestNesting) {
+        return false;
+    }
+    if (!reader.enterContainer()) {
+        return true;
+    }
+    while (reader.lastError() == QCborError::NoError && reader.hasNext()) {
+        if (!itemFits(reader, message, depth + 1)) {
+            return false;
+        }
+    }
+    return reader.lastError() != QCborError::NoError || reader.leaveContainer();
+}
+
+bool itemFits(QCborStreamReader &reader, const QByteArray &message, int depth)
+{
+    if (reader.isString() || reader.isByteArray()) {
+        if (reader.isLengthKnown() && reader.length() > quint64(remaining(reader, message))) {
+            return false;
+        }
+        reader.next();
+        return true;
+    }
+    if (reader.isArray() || reader.isMap()) {
+        return containerFits(reader, message, depth);
+    }
+    reader.next();
+    return true;
+}
+
+} // namespace
+
+bool CborSizeCheck::declaredSizesFit(const QByteArray &message)
+{
+    QCborStreamReader reader(message);
+    // Malformed input is left to the parser, which says what is wrong with it.
+    return reader.lastError() != QCborError::NoError || itemFits(reader, message, 0);
+}
