@@ -16,6 +16,7 @@ public:
         MaskedPictureNotSaved = 200004,
         PictureNotSaved = 200005,
         RequestNotSent = 200010,
+        NoAnswer = 200011,
         SpeechSdkAppIdWrong = 400001,
         AvatarResourcesMissing = 500001,
     };

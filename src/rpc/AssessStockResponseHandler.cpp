@@ -1,6 +1,7 @@
 #include "AssessStockResponseHandler.h"
 
 #include "CborFieldReader.h"
+#include "ErrorCodeContainer.h"
 
 #include <QCborParserError>
 #include <QCborValue>
@@ -47,6 +48,8 @@ AssessStockResponseHandler::AssessStockResponseHandler(ProgramFeatures features,
     : QObject(parent)
     , m_errorCodeTranslator(features)
 {
+    connect(&m_pendingRequests, &PendingRequests::unanswered, this,
+            [this] { reportErrorCode(ErrorCodeContainer::NoAnswer); });
 }
 
 void AssessStockResponseHandler::processMessage(const QByteArray &message)
@@ -60,6 +63,16 @@ void AssessStockResponseHandler::processMessage(const QByteArray &message)
 void AssessStockResponseHandler::reportErrorCode(qint64 errorCode)
 {
     emit shouldReportErrorCode(errorCode, m_errorCodeTranslator.translateErrorCode(lowBits(errorCode)));
+}
+
+void AssessStockResponseHandler::requestSent(const QCborMap &request)
+{
+    m_pendingRequests.add(MessageFactory::answerFunction(request));
+}
+
+void AssessStockResponseHandler::abandonPendingRequests()
+{
+    m_pendingRequests.abandonAll();
 }
 
 QCborMap AssessStockResponseHandler::decode(const QByteArray &message) const
@@ -96,6 +109,7 @@ void AssessStockResponseHandler::dispatch(const QString &function, const QCborMa
     };
     for (const Route &route : routes) {
         if (function == route.function) {
+            m_pendingRequests.answer(function);
             (this->*route.handler)(response);
             return;
         }

@@ -27,7 +27,7 @@ public:
     void closeConnections();
 
     // The server sees a connection before the client has read the handshake answer, and
-    // until then the client drops requests. A response the client reports proves the
+    // until then the client sends no request. A response the client reports proves the
     // handshake complete, so a test can send requests without racing it. The probe is
     // repeated because a busy machine may hold it back well past a quick poll.
     template <typename Client> bool waitForHandshake(Client *client)
