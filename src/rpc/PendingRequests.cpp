@@ -30,7 +30,6 @@ bool PendingRequests::answer(const QString &answerFunction)
 {
     const auto queue = m_waiting.find(answerFunction);
     if (queue == m_waiting.end()) {
-        m_logger.debug(OMBREL_SITE, QStringLiteral(", no request waits for %1").arg(answerFunction));
         return false;
     }
     takeFirst(queue);

@@ -1,0 +1,22 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// A button that sends a request: while the request is under way it takes no presses and
+// turns an indicator at its right end.
+Button {
+    id: button
+
+    property bool busy: false
+
+    enabled: !busy
+
+    BusyIndicator {
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 4
+        height: parent.height - 8
+        width: height
+        running: button.busy
+        visible: running
+    }
+}
