@@ -1,3 +1,4 @@
+#include "FakeAssessStockWebSocketServer.h"
 #include "FakeFaceDetectService.h"
 #include "PageClient.h"
 #include "ProgramRunner.h"
@@ -85,6 +86,22 @@ public:
             }
         }
         return largest;
+    }
+
+    static bool canClick() { return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(); }
+
+    // A left click at that point of the screen; the pointer then leaves every window.
+    void click(const QPoint &point) const
+    {
+        QProcess xdotool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_name);
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
+                       QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1"),
+                       QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        xdotool.waitForFinished(5000);
     }
 
     QImage screenshot() const
@@ -181,6 +198,12 @@ private:
 bool isBlue(QRgb pixel)
 {
     return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
+
+// The green of the Start button's icon (and of the connection icon in the tab bar).
+bool isStartGreen(QRgb pixel)
+{
+    return qGreen(pixel) > 150 && qRed(pixel) < 110 && qBlue(pixel) < 110;
 }
 
 bool isWhite(QRgb pixel)
@@ -378,6 +401,58 @@ private Q_SLOTS:
             return differingPixels(fix, fixed) > 2000;
         }));
         keep(fixed, "brantle", "fix-effect");
+    }
+
+    void brantleShowsAStartUnderWay_data() { scales(); }
+
+    // Start pressed in the real window while the server keeps its answer: the button turns
+    // busy and takes no second press, until the back end gives up on the answer and the page
+    // says so.
+    void brantleShowsAStartUnderWay()
+    {
+        if (!XvfbDisplay::canClick()) {
+            QSKIP("xdotool is missing");
+        }
+        FakeAssessStockWebSocketServer server;
+        QVERIFY(server.listen());
+        ProgramRunner program(QStringLiteral(BRANTLE_EXECUTABLE));
+        program.writeSettings(QStringLiteral("rpcsubsystem.yml"), "protocol: ws\nassessStockServerIp: 127.0.0.1\n");
+        program.setEnvironment(QStringLiteral("OMBREL_ANSWER_TIMEOUT_MS"), QStringLiteral("4000"));
+        QVERIFY(startInWindow(program, 9502));
+        QVERIFY(waitUntil([&] { return server.connectionCount() > 0; }));
+        const QImage idle = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+        QVERIFY(!idle.isNull());
+        const QRect window = m_display.windowOf(QStringLiteral("brantle"));
+        const QRect startIcon = boundsOf(idle.copy(0, idle.height() / 10, idle.width(), idle.height()), isStartGreen)
+                                    .translated(0, idle.height() / 10);
+        QVERIFY2(startIcon.width() > 10, qPrintable(QStringLiteral("Start icon at %1,%2 %3x%4")
+                                                        .arg(startIcon.x())
+                                                        .arg(startIcon.y())
+                                                        .arg(startIcon.width())
+                                                        .arg(startIcon.height())));
+        // The whole button: its icon, its text and where the indicator turns.
+        const QRect button(idle.width() / 2 - 100 * m_scale, startIcon.top() - 8 * m_scale, 200 * m_scale,
+                           startIcon.height() + 16 * m_scale);
+
+        m_display.click(window.topLeft() + startIcon.center());
+        QImage busy;
+        QVERIFY(waitUntil([&] {
+            busy = m_display.screenshot().copy(window);
+            return differingPixels(idle.copy(button), busy.copy(button)) > 200;
+        }));
+        keep(busy, "brantle", "start-under-way");
+        QVERIFY(waitUntil([&] { return server.messages().size() == 1; }));
+        m_display.click(window.topLeft() + startIcon.center());
+
+        QImage unanswered;
+        QVERIFY(waitUntil([&] {
+            unanswered = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+            return countOf(unanswered, isErrorRed) > countOf(idle, isErrorRed) + 50;
+        }));
+        keep(unanswered, "brantle", "start-unanswered");
+        QCOMPARE(differingPixels(idle.copy(button), unanswered.copy(button)), 0);
+        QCOMPARE(server.messages().size(), 1);
+        QVERIFY(program.logFiles().contains(QStringLiteral("no StockAssessResponse within 4000 ms")));
     }
 
 private:
