@@ -16,6 +16,9 @@ Button {
         anchors.rightMargin: 4
         height: parent.height - 8
         width: height
+        padding: 2
+        // In full colour although the button it turns in is disabled.
+        palette.text: "#1e88e5"
         running: button.busy
         visible: running
     }

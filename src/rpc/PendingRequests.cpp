@@ -39,6 +39,9 @@ bool PendingRequests::answer(const QString &answerFunction)
 
 void PendingRequests::abandonAll()
 {
+    if (!m_waiting.isEmpty()) {
+        m_logger.warn(OMBREL_SITE, QStringLiteral(", %1 requests can no longer be answered").arg(count()));
+    }
     m_expiryTimer.stop();
     while (!m_waiting.isEmpty()) {
         emit unanswered(takeFirst(oldest()));

@@ -90,8 +90,9 @@ public:
 
     static bool canClick() { return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(); }
 
-    // A left click at that point of the screen; the pointer then leaves every window.
-    void click(const QPoint &point) const
+    // Left clicks at that point of the screen, 100 ms apart; the pointer then leaves every
+    // window.
+    void click(const QPoint &point, int clicks) const
     {
         QProcess xdotool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -99,7 +100,8 @@ public:
         xdotool.setProcessEnvironment(environment);
         xdotool.start(QStringLiteral("xdotool"),
                       {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
-                       QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1"),
+                       QString::number(point.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                       QString::number(clicks), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("1"),
                        QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
         xdotool.waitForFinished(5000);
     }
@@ -417,7 +419,7 @@ private Q_SLOTS:
         QVERIFY(server.listen());
         ProgramRunner program(QStringLiteral(BRANTLE_EXECUTABLE));
         program.writeSettings(QStringLiteral("rpcsubsystem.yml"), "protocol: ws\nassessStockServerIp: 127.0.0.1\n");
-        program.setEnvironment(QStringLiteral("OMBREL_ANSWER_TIMEOUT_MS"), QStringLiteral("4000"));
+        program.setEnvironment(QStringLiteral("OMBREL_ANSWER_TIMEOUT_MS"), QStringLiteral("8000"));
         QVERIFY(startInWindow(program, 9502));
         QVERIFY(waitUntil([&] { return server.connectionCount() > 0; }));
         const QImage idle = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
@@ -434,25 +436,34 @@ private Q_SLOTS:
         const QRect button(idle.width() / 2 - 100 * m_scale, startIcon.top() - 8 * m_scale, 200 * m_scale,
                            startIcon.height() + 16 * m_scale);
 
-        m_display.click(window.topLeft() + startIcon.center());
+        // Pressed twice: the second press finds the button busy.
+        m_display.click(window.topLeft() + startIcon.center(), 2);
         QImage busy;
         QVERIFY(waitUntil([&] {
             busy = m_display.screenshot().copy(window);
             return differingPixels(idle.copy(button), busy.copy(button)) > 200;
         }));
         keep(busy, "brantle", "start-under-way");
-        QVERIFY(waitUntil([&] { return server.messages().size() == 1; }));
-        m_display.click(window.topLeft() + startIcon.center());
 
+        // Each picture waits for the window to hold still, which it does not while it is busy.
         QImage unanswered;
-        QVERIFY(waitUntil([&] {
-            unanswered = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
-            return countOf(unanswered, isErrorRed) > countOf(idle, isErrorRed) + 50;
-        }));
+        QVERIFY(waitUntil(
+            [&] {
+                unanswered = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+                return countOf(unanswered, isErrorRed) > countOf(idle, isErrorRed) + 50;
+            },
+            30000));
         keep(unanswered, "brantle", "start-unanswered");
         QCOMPARE(differingPixels(idle.copy(button), unanswered.copy(button)), 0);
-        QCOMPARE(server.messages().size(), 1);
-        QVERIFY(program.logFiles().contains(QStringLiteral("no StockAssessResponse within 4000 ms")));
+        QStringList requests;
+        for (const QByteArray &message : server.messages()) {
+            requests << QCborValue::fromCbor(message).toMap().value(QStringLiteral("function")).toString();
+        }
+        QCOMPARE(requests, QStringList{QStringLiteral("StockAssessRequest")});
+        QVERIFY2(waitUntil([&] {
+                     return program.logFiles().contains(QStringLiteral("no StockAssessResponse within 8000 ms"));
+                 }),
+                 qPrintable(program.logFiles().right(3000)));
     }
 
 private:
