@@ -20,6 +20,14 @@ QByteArray randomStockCodeResponse(const QString &stockCode)
         .toCbor();
 }
 
+QByteArray stockAssessResponse()
+{
+    return QCborMap{{QStringLiteral("function"), QStringLiteral("StockAssessResponse")},
+                    {QStringLiteral("averageBuyAmount"), 300}}
+        .toCborValue()
+        .toCbor();
+}
+
 QStringList stockCodes(const QSignalSpy &reports)
 {
     QStringList codes;
@@ -50,7 +58,6 @@ private slots:
     void reportsRequestsTooLargeForADatagram();
     void reportsAnAddressThatIsNotNumeric();
     void reportsRequestsLeftUnanswered();
-    void answerEndsOnlyTheWaitOfItsKind();
 };
 
 void UdpTransportTest::sendsOneDatagramPerRequest()
@@ -180,50 +187,29 @@ void UdpTransportTest::reportsAnAddressThatIsNotNumeric()
     QCOMPARE(errors.constFirst().constFirst().toLongLong(), qint64(200010));
 }
 
-// Each request without an answer is reported once, in the order sent; the answers that come
-// after that are still reported as results.
+// A request without an answer is reported once; an answer ends only the wait of its own
+// kind; and an answer that comes after the report is still reported as a result.
 void UdpTransportTest::reportsRequestsLeftUnanswered()
-{
-    const AnswerTimeoutSetting timeout(300);
-    FakeAssessStockUdpServer server;
-    QVERIFY(server.bind());
-    AssessStockServerWorker worker(ProgramFeature::UdpTransport);
-    QSignalSpy reports(&worker, &AssessStockServerWorker::shouldReportRandomStockCodeResponse);
-    QSignalSpy errors(&worker, &AssessStockServerWorker::shouldReportErrorCode);
-
-    worker.generateRandomStockCode();
-    worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
-    QTRY_COMPARE(errors.size(), 2);
-    const QList<QVariant> noAnswer{qint64(200011), QStringLiteral("No answer from the assess-stock server")};
-    QCOMPARE(errors.at(0), noAnswer);
-    QCOMPARE(errors.at(1), noAnswer);
-    QCOMPARE(server.datagrams().size(), 2);
-
-    server.reply(randomStockCodeResponse(QStringLiteral("600000")));
-    QTRY_COMPARE(reports.size(), 1);
-    QCOMPARE(stockCodes(reports), QStringList{QStringLiteral("600000")});
-    QTest::qWait(settleTime);
-    QCOMPARE(errors.size(), 2);
-}
-
-// The answer to the random code ends its wait only: the assessment still ends unanswered.
-void UdpTransportTest::answerEndsOnlyTheWaitOfItsKind()
 {
     const AnswerTimeoutSetting timeout(2000);
     FakeAssessStockUdpServer server;
     QVERIFY(server.bind());
     AssessStockServerWorker worker(ProgramFeature::UdpTransport);
-    QSignalSpy reports(&worker, &AssessStockServerWorker::shouldReportRandomStockCodeResponse);
+    QSignalSpy codes(&worker, &AssessStockServerWorker::shouldReportRandomStockCodeResponse);
+    QSignalSpy assessments(&worker, &AssessStockServerWorker::shouldReportStockAssessResponse);
     QSignalSpy errors(&worker, &AssessStockServerWorker::shouldReportErrorCode);
 
     worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
     worker.generateRandomStockCode();
     QTRY_COMPARE(server.datagrams().size(), 2);
     server.reply(randomStockCodeResponse(QStringLiteral("600000")));
-    QTRY_COMPARE(reports.size(), 1);
+    QTRY_COMPARE(codes.size(), 1);
 
     QTRY_COMPARE(errors.size(), 1);
-    QCOMPARE(errors.constFirst().constFirst().toLongLong(), qint64(200011));
+    QCOMPARE(errors.constFirst(),
+             (QList<QVariant>{qint64(200011), QStringLiteral("No answer from the assess-stock server")}));
+    server.reply(stockAssessResponse());
+    QTRY_COMPARE(assessments.size(), 1);
     // The random code was sent right after the assessment: it would have expired with it.
     QTest::qWait(settleTime);
     QCOMPARE(errors.size(), 1);

@@ -42,6 +42,23 @@ const QList<QVariant> notSent{qint64(200010),
                               QStringLiteral("Request could not be sent: the assess-stock server cannot be reached")};
 const QList<QVariant> noAnswer{qint64(200011), QStringLiteral("No answer from the assess-stock server")};
 
+// A worker connected to the fake server, with an answer time-out of its own and its errors
+// recorded; connect() tells whether the link is up.
+struct ConnectedWorker {
+    explicit ConnectedWorker(int answerTimeout)
+        : timeout(answerTimeout)
+    {
+    }
+
+    bool connect() { return server.listen() && server.waitForHandshake(&worker); }
+
+    const AnswerTimeoutSetting timeout;
+    const RpcSettingsFile settings{wsSettings};
+    FakeAssessStockWebSocketServer server;
+    AssessStockServerWorkerWebSocket worker{ProgramFeature::UdpTransport};
+    QSignalSpy errors{&worker, &AssessStockServerWorkerWebSocket::shouldReportErrorCode};
+};
+
 } // namespace
 
 // The WebSocket transport against a fake server on 127.0.0.1:11244.
@@ -143,51 +160,41 @@ void WebSocketTransportTest::reportsRequestsWhileNoServerListens()
 // is still reported.
 void WebSocketTransportTest::reportsRequestsLeftUnanswered()
 {
-    const AnswerTimeoutSetting timeout(300);
-    const RpcSettingsFile settings(wsSettings);
-    FakeAssessStockWebSocketServer server;
-    QVERIFY(server.listen());
-    AssessStockServerWorkerWebSocket worker(ProgramFeature::UdpTransport);
-    QVERIFY(server.waitForHandshake(&worker));
-    QSignalSpy reports(&worker, &AssessStockServerWorkerWebSocket::shouldReportStockAssessResponse);
-    QSignalSpy errors(&worker, &AssessStockServerWorkerWebSocket::shouldReportErrorCode);
+    ConnectedWorker client(300);
+    QVERIFY(client.connect());
+    QSignalSpy reports(&client.worker, &AssessStockServerWorkerWebSocket::shouldReportStockAssessResponse);
 
-    worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
-    worker.calculateSellOutPrice(QStringLiteral("[]"));
-    QTRY_COMPARE(errors.size(), 2);
-    QCOMPARE(Reports(errors), (Reports{noAnswer, noAnswer}));
-    QCOMPARE(server.messages().size(), 2);
+    client.worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
+    client.worker.calculateSellOutPrice(QStringLiteral("[]"));
+    QTRY_COMPARE(client.errors.size(), 2);
+    QCOMPARE(Reports(client.errors), (Reports{noAnswer, noAnswer}));
+    QCOMPARE(client.server.messages().size(), 2);
 
-    server.replyBinary(stockAssessResponse());
+    client.server.replyBinary(stockAssessResponse());
     QTRY_COMPARE(reports.size(), 1);
     QTest::qWait(settleTime);
-    QCOMPARE(errors.size(), 2);
+    QCOMPARE(client.errors.size(), 2);
 }
 
 // A lost connection takes the answers of the requests sent on it along: each is reported at
 // once, long before its time-out, and the client connects again.
 void WebSocketTransportTest::reportsWaitingRequestsWhenTheConnectionIsLost()
 {
-    const AnswerTimeoutSetting timeout(600000);
-    const RpcSettingsFile settings(wsSettings);
-    FakeAssessStockWebSocketServer server;
-    QVERIFY(server.listen());
-    AssessStockServerWorkerWebSocket worker(ProgramFeature::UdpTransport);
-    QVERIFY(server.waitForHandshake(&worker));
-    QSignalSpy errors(&worker, &AssessStockServerWorkerWebSocket::shouldReportErrorCode);
-    QSignalSpy disconnections(&worker, &AssessStockServerWorkerWebSocket::webSocketDisconnected);
-    worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
-    worker.calculateFixEffect(10, 12.5f, 1000, 11.0f, 12.0f, 20000);
-    QTRY_COMPARE(server.messages().size(), 2);
+    ConnectedWorker client(600000);
+    QVERIFY(client.connect());
+    QSignalSpy disconnections(&client.worker, &AssessStockServerWorkerWebSocket::webSocketDisconnected);
+    client.worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
+    client.worker.calculateFixEffect(10, 12.5f, 1000, 11.0f, 12.0f, 20000);
+    QTRY_COMPARE(client.server.messages().size(), 2);
 
-    server.closeConnections();
+    client.server.closeConnections();
 
     QTRY_COMPARE(disconnections.size(), 1);
-    QCOMPARE(Reports(errors), (Reports{noAnswer, noAnswer}));
-    QVERIFY(server.waitForHandshake(&worker));
-    worker.calculateSellOutPrice(QStringLiteral("[]"));
-    QTRY_COMPARE(server.messages().size(), 3);
-    QCOMPARE(errors.size(), 2);
+    QCOMPARE(Reports(client.errors), (Reports{noAnswer, noAnswer}));
+    QVERIFY(client.server.waitForHandshake(&client.worker));
+    client.worker.calculateSellOutPrice(QStringLiteral("[]"));
+    QTRY_COMPARE(client.server.messages().size(), 3);
+    QCOMPARE(client.errors.size(), 2);
 }
 
 void WebSocketTransportTest::reconnectsAfterTheServerCloses()
