@@ -132,6 +132,7 @@ ChannelWindow {
         core.calculateFixEffectResponseEvent.connect(processCalculateFixEffectResponseEvent)
         core.webSocketDisconnectedEvent.connect(processWebSocketDisconnectedEvent)
     }
+
     PendingRequest {
         id: assessment
         onExpired: mainUi.resultlabel.text = messageText(noAnswerMessage)
