@@ -21,7 +21,7 @@ public:
 
     bool listen();
     void stopListening();
-    // Sends to the most recent connection.
+    // Sends to the most recent connection, if it is still open.
     void replyBinary(const QByteArray &message);
     void replyText(const QString &message);
     void closeConnections();
@@ -54,6 +54,7 @@ signals:
 
 private:
     void recordMessages(QWebSocket *connection);
+    bool hasConnection() const;
 
     LoopbackWebSocketServer m_server{QStringLiteral("fake assess-stock server"), port};
     QPointer<QWebSocket> m_latest;
