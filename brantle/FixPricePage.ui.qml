@@ -20,10 +20,18 @@ Item {
     property alias calculateSellOutPricebutton: calculateSellOutPricebutton
     property alias fixEffectListModel: fixEffectListModel
     property alias backgroundlistView: backgroundlistView
+    property alias request: request
+    property alias errorlabel: errorBanner.label
 
+    // Nothing is sent while the previous request is under way.
     function requestCalculateFixEffect() {
+        if (request.busy) {
+            return
+        }
         console.warn("generate button clicked")
         if (core) {
+            errorlabel.text = ""
+            request.begin()
             core.calculateFixEffect(targetProfitspinBox.value, initialMoneyspinBox.realValue,
                                     amountMoneyspinBox.value, fixLowPriceMoneyspinBox.realValue,
                                     fixHighPriceMoneyspinBox.realValue, fixMoneytProfitspinBox.value)
@@ -41,7 +49,19 @@ Item {
     }
 
     function showFixEffects(fixEffectJson) {
+        request.end()
+        errorlabel.text = ""
         PageLogic.showFixEffects(fixEffectListModel, fixEffectJson)
+    }
+
+    // Ends the request under way, if any, with the message.
+    function showError(message) {
+        request.end()
+        errorlabel.text = message
+    }
+
+    PendingRequest {
+        id: request
     }
 
     Image {
@@ -143,8 +163,9 @@ Item {
                     value: page.settings ? page.settings.targetProfit : 0
                 }
 
-                Button {
+                BusyButton {
                     id: calculateSellOutPricebutton
+                    busy: request.busy
                     Layout.columnSpan: 2
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 160
@@ -152,6 +173,11 @@ Item {
                     onClicked: page.requestCalculateFixEffect()
                 }
             }
+        }
+
+        ErrorBanner {
+            id: errorBanner
+            Layout.fillWidth: true
         }
 
         GridView {

@@ -19,7 +19,7 @@ Item {
     property alias estimatedBuyInPricelabel3: estimatedBuyInPricelabel3
     property alias sellPricelabel: sellPricelabel
     property alias buyAmountricelabel: buyAmountricelabel
-    property alias resultlabel: resultlabel
+    property alias resultlabel: frame.label
     property alias settingmouseArea: settingmouseArea
 
     Image {
@@ -91,7 +91,7 @@ Item {
                         selectByMouse: true
                         text: qsTr("603183")
                     }
-                    Button {
+                    BusyButton {
                         id: innerShadow
                         Layout.preferredWidth: stockCodetextInput.height
                         Layout.preferredHeight: stockCodetextInput.height
@@ -102,6 +102,7 @@ Item {
                             fillMode: Image.PreserveAspectFit
                             sourceSize.width: 96
                             source: "qrc:/dice-png-27640.png"
+                            opacity: innerShadow.busy ? 0.3 : 1
                         }
                     }
                 }
@@ -135,7 +136,7 @@ Item {
             }
         }
 
-        Button {
+        BusyButton {
             id: generatebutton
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 200
@@ -206,35 +207,9 @@ Item {
             }
         }
 
-        // The last error, with a red cross; hidden while there is none.
-        Frame {
+        ErrorBanner {
             id: frame
             Layout.fillWidth: true
-            visible: resultlabel.text.length > 0
-            background: Rectangle {
-                radius: 8
-                color: "#ecffffff"
-                border.color: "#d32f2f"
-            }
-
-            RowLayout {
-                anchors.fill: parent
-                spacing: 10
-
-                Image {
-                    id: wrongimage1
-                    Layout.preferredWidth: 24
-                    Layout.preferredHeight: 24
-                    sourceSize.width: 48
-                    source: "qrc:/red-wrong-cross-hi.png"
-                }
-                Label {
-                    id: resultlabel
-                    Layout.fillWidth: true
-                    wrapMode: Text.WordWrap
-                    color: "#c62828"
-                }
-            }
         }
     }
 }

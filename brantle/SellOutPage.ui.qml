@@ -22,6 +22,8 @@ Item {
     property alias fixPriceelement4: fixPriceelement4
     property alias quitSellPriceelement6: quitSellPriceelement6
     property alias quitFixPriceelement8: quitFixPriceelement8
+    property alias request: request
+    property alias errorlabel: errorBanner.label
 
     function addTransaction() {
         transactionListModel.append({
@@ -50,20 +52,38 @@ Item {
         return PageLogic.transactionListJson(transactionListModel, targetProfitspinBox.value)
     }
 
+    // Nothing is sent while the previous request is under way.
     function requestCalculateSellOutPrice() {
+        if (request.busy) {
+            return
+        }
         var text = constructTransactionListJson()
         console.warn("request information string:" + text)
         if (core) {
+            errorlabel.text = ""
+            request.begin()
             core.calculateSellOutPrice(text)
         }
     }
 
     // The four prices of a sell-out answer, in cents.
     function showSellOutPrices(quitFixPrice, quitSellPrice, fixPrice, sellPrice) {
+        request.end()
+        errorlabel.text = ""
         sellPriceelement2.text = PageLogic.roundToCents(sellPrice)
         fixPriceelement4.text = PageLogic.roundToCents(fixPrice)
         quitSellPriceelement6.text = PageLogic.roundToCents(quitSellPrice)
         quitFixPriceelement8.text = PageLogic.roundToCents(quitFixPrice)
+    }
+
+    // Ends the request under way, if any, with the message.
+    function showError(message) {
+        request.end()
+        errorlabel.text = message
+    }
+
+    PendingRequest {
+        id: request
     }
 
     Image {
@@ -167,8 +187,9 @@ Item {
                     }
                 }
 
-                Button {
+                BusyButton {
                     id: calculateSellOutPricebutton
+                    busy: request.busy
                     Layout.columnSpan: 2
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 160
@@ -220,6 +241,11 @@ Item {
                     font.bold: true
                 }
             }
+        }
+
+        ErrorBanner {
+            id: errorBanner
+            Layout.fillWidth: true
         }
     }
 

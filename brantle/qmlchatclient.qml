@@ -17,6 +17,10 @@ ChannelWindow {
     property alias fixPricePage: fixPricePage
     property alias bar: bar
     property alias connectionStatusIcon: connectionStatusIcon
+    property alias assessment: assessment
+    property alias stockCodeRequest: stockCodeRequest
+    // What the page says when not even the back end could report on a request.
+    readonly property string noAnswerMessage: "No answer from the assess-stock server"
 
     width: 540
     height: 1140
@@ -41,19 +45,25 @@ ChannelWindow {
         return PageLogic.translatedMessage(messageStringObject.messageMap, message)
     }
 
+    // Start: nothing is sent while the previous assessment is under way.
     function generateRandomNumber() {
+        if (assessment.busy) {
+            return
+        }
         var stockCode = mainUi.stockCodetextInput.text
         var initialMoney = mainUi.initialMoneyspinBox.value
         var targetProfit = mainUi.targetProfitspinBox.value
         mainUi.resultlabel.text = ""
         if (core) {
+            assessment.begin()
             core.assessOneStock(stockCode, initialMoney, targetProfit)
         }
         console.warn("introduction from json: " + messageText("Assess the short term oppotunity of one stock"))
     }
 
     function requestRandomStockCode() {
-        if (core) {
+        if (core && !stockCodeRequest.busy) {
+            stockCodeRequest.begin()
             core.generateRandomStockCode()
         }
     }
@@ -70,17 +80,34 @@ ChannelWindow {
 
     function processAssessOneStockResponseEvent(holdDateAmount, holdProfit, buyInPrice, sellPrice, averageBuyAmount) {
         console.log("profit: " + holdProfit + ", price: " + buyInPrice)
+        assessment.end()
         mainUi.estimatedProfitlabel2.text = PageLogic.roundToCents(holdProfit)
         mainUi.estimatedBuyInPricelabel3.text = PageLogic.roundToCents(buyInPrice)
         mainUi.sellPricelabel.text = PageLogic.roundToCents(sellPrice)
         mainUi.buyAmountricelabel.text = averageBuyAmount
     }
 
+    // An error names no request, so it ends every request under way and shows on the page of
+    // each; one that ends none shows on the assessment form.
     function processErrorOccurredEvent(errorCode, errorMessage) {
-        mainUi.resultlabel.text = messageText(errorMessage)
+        var message = messageText(errorMessage)
+        var onMainForm = assessment.busy || stockCodeRequest.busy
+                || !(sellOutPage.request.busy || fixPricePage.request.busy)
+        if (sellOutPage.request.busy) {
+            sellOutPage.showError(message)
+        }
+        if (fixPricePage.request.busy) {
+            fixPricePage.showError(message)
+        }
+        if (onMainForm) {
+            assessment.end()
+            stockCodeRequest.end()
+            mainUi.resultlabel.text = message
+        }
     }
 
     function processRandomStockCodeResponseEvent(stockCode) {
+        stockCodeRequest.end()
         mainUi.stockCodetextInput.text = stockCode
     }
 
@@ -105,6 +132,17 @@ ChannelWindow {
         core.calculateFixEffectResponseEvent.connect(processCalculateFixEffectResponseEvent)
         core.webSocketDisconnectedEvent.connect(processWebSocketDisconnectedEvent)
     }
+
+    PendingRequest {
+        id: assessment
+        onExpired: mainUi.resultlabel.text = messageText(noAnswerMessage)
+    }
+
+    PendingRequest {
+        id: stockCodeRequest
+        onExpired: mainUi.resultlabel.text = messageText(noAnswerMessage)
+    }
+
     onChannelReady: console.warn("message string object: " + JSON.stringify(messageStringObject.messageStringObject))
     Component.onCompleted: sellOutPage.loadTransactionList()
 
@@ -158,7 +196,9 @@ ChannelWindow {
                     targetProfitspinBox.onValueModified: settings.targetProfit = mainUi.targetProfitspinBox.value
                     stockCodetextInput.onTextChanged: copyStockCodeToClipboard()
                     innerShadow.onClicked: requestRandomStockCode()
+                    innerShadow.busy: stockCodeRequest.busy
                     generatebutton.onClicked: generateRandomNumber()
+                    generatebutton.busy: assessment.busy
                     settingmouseArea.onClicked: showSettingPage()
                 }
 
@@ -175,12 +215,14 @@ ChannelWindow {
                 id: sellOutPage
                 settings: window.settings
                 core: window.core
+                request.onExpired: sellOutPage.showError(messageText(noAnswerMessage))
             }
 
             FixPricePage {
                 id: fixPricePage
                 settings: window.settings
                 core: window.core
+                request.onExpired: fixPricePage.showError(messageText(noAnswerMessage))
             }
         }
     }

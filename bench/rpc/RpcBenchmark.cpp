@@ -57,7 +57,7 @@ QByteArray stockAssessRequest()
         MessageFactory::stockAssessRequest(QStringLiteral("600519"), 5000.0f, 0.1f));
 }
 
-// The client drops requests until its handshake completes, so ask until one is answered.
+// The client sends no request until its handshake completes, so ask until one is answered.
 bool warmUp(AssessStockServerWorkerWebSocket &worker, ReplyWaiter &reports)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {

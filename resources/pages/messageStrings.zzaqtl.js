@@ -19,7 +19,10 @@ function MessageStringObject() {
             {messageId: "OK", messageContent: "确定"},
             {messageId: "Background:", messageContent: "背景："},
             {messageId: "Vantix", messageContent: "万析股票助手"},
-            {messageId: "Next", messageContent: "下一个"}
+            {messageId: "Next", messageContent: "下一个"},
+            {messageId: "Request could not be sent: the assess-stock server cannot be reached",
+                messageContent: "请求无法发送：无法连接股票评估服务器"},
+            {messageId: "No answer from the assess-stock server", messageContent: "股票评估服务器没有应答"}
         ]
     }
     console.log("message stirng: " + JSON.stringify(this.messageStringObject))

@@ -20,6 +20,7 @@ public:
         ReviewTooManyBoxes = 200008,
         ReviewPictureChanged = 200009,
         RequestNotSent = 200010,
+        NoAnswer = 200011,
         SpeechSdkAppIdWrong = 400001,
         AvatarResourcesMissing = 500001,
     };

@@ -23,7 +23,8 @@ ErrorCodeTranslator::ErrorCodeTranslator(ProgramFeatures features, QObject *pare
                                tr("The picture changed or vanished since it was masked"));
     }
     m_errorMessages.insert(ErrorCodeContainer::RequestNotSent,
-                           tr("Request could not be sent to the assess-stock server"));
+                           tr("Request could not be sent: the assess-stock server cannot be reached"));
+    m_errorMessages.insert(ErrorCodeContainer::NoAnswer, tr("No answer from the assess-stock server"));
     m_errorMessages.insert(ErrorCodeContainer::SpeechSdkAppIdWrong, tr("Xunfei recognize sdk appid is not right"));
     m_errorMessages.insert(ErrorCodeContainer::AvatarResourcesMissing,
                            tr("Vocalith resources directory does not exist"));

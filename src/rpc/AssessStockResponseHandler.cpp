@@ -2,6 +2,7 @@
 
 #include "CborFieldReader.h"
 #include "CborSizeCheck.h"
+#include "ErrorCodeContainer.h"
 
 #include <QCborParserError>
 #include <QCborValue>
@@ -48,6 +49,8 @@ AssessStockResponseHandler::AssessStockResponseHandler(ProgramFeatures features,
     : QObject(parent)
     , m_errorCodeTranslator(features)
 {
+    connect(&m_pendingRequests, &PendingRequests::unanswered, this,
+            [this] { reportErrorCode(ErrorCodeContainer::NoAnswer); });
 }
 
 void AssessStockResponseHandler::processMessage(const QByteArray &message)
@@ -61,6 +64,16 @@ void AssessStockResponseHandler::processMessage(const QByteArray &message)
 void AssessStockResponseHandler::reportErrorCode(qint64 errorCode)
 {
     emit shouldReportErrorCode(errorCode, m_errorCodeTranslator.translateErrorCode(lowBits(errorCode)));
+}
+
+void AssessStockResponseHandler::requestSent(const QCborMap &request)
+{
+    m_pendingRequests.add(MessageFactory::answerFunction(request));
+}
+
+void AssessStockResponseHandler::abandonPendingRequests()
+{
+    m_pendingRequests.abandonAll();
 }
 
 QCborMap AssessStockResponseHandler::decode(const QByteArray &message) const
@@ -104,6 +117,7 @@ void AssessStockResponseHandler::dispatch(const QString &function, const QCborMa
     };
     for (const Route &route : routes) {
         if (function == route.function) {
+            m_pendingRequests.answer(function);
             (this->*route.handler)(response);
             return;
         }

@@ -3,15 +3,17 @@
 #include "ClassLogger.h"
 #include "ErrorCodeTranslator.h"
 #include "MessageFactory.h"
+#include "PendingRequests.h"
 
 #include <QByteArray>
 #include <QCborMap>
 #include <QObject>
 #include <QString>
 
-// Turns one received assess-stock message into the report it stands for. Both transports
-// hand every message they receive to their own instance, so responses are decoded the same
-// way whichever transport carried them.
+// Turns one received assess-stock message into the report it stands for, and a request that
+// gets no answer into an error. Both transports hand every request they send and every
+// message they receive to their own instance, so responses are decoded and waited for the
+// same way whichever transport carried them.
 class AssessStockResponseHandler : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,12 @@ public:
     // Reports a code with its translated text; the text is looked up by the code's low
     // 32 bits.
     void reportErrorCode(qint64 errorCode);
+    // The request is waited for: its answer ends the wait, and without one in time it is
+    // reported as NoAnswer.
+    void requestSent(const QCborMap &request);
+    // No request sent so far can be answered any more (the connection is gone): each one
+    // still waiting is reported as NoAnswer at once.
+    void abandonPendingRequests();
 
 signals:
     void shouldReportStockAssessResponse(int averageHoldDateAmount, float averageHoldProfit, float averageBuyInPrice,
@@ -44,4 +52,5 @@ private:
     ClassLogger m_logger{"AssessStockResponseHandler"};
     MessageFactory m_messageFactory;
     ErrorCodeTranslator m_errorCodeTranslator;
+    PendingRequests m_pendingRequests;
 };

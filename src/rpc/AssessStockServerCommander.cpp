@@ -22,7 +22,9 @@ void AssessStockServerCommander::requestAssessStockServer(const QCborMap &reques
     m_logger.debug(OMBREL_SITE, QStringLiteral(", content length: %1").arg(content.size()));
     if (!send(content)) {
         m_responseHandler.reportErrorCode(ErrorCodeContainer::RequestNotSent);
+        return;
     }
+    m_responseHandler.requestSent(request);
 }
 
 void AssessStockServerCommander::processMessage()

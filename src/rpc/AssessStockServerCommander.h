@@ -13,7 +13,8 @@
 #include <QUdpSocket>
 
 // Talks to the assess-stock server over UDP: each request is one datagram to the server's
-// port 12091, each datagram from there is one response. Nothing is acknowledged or repeated.
+// port 12091, each datagram from there is one response. Nothing is acknowledged or repeated:
+// a request that gets no answer in time is reported as NoAnswer.
 class AssessStockServerCommander : public QObject {
     Q_OBJECT
 public:

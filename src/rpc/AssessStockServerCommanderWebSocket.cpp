@@ -1,5 +1,6 @@
 #include "AssessStockServerCommanderWebSocket.h"
 
+#include "ErrorCodeContainer.h"
 #include "ReportForwarding.h"
 
 #include <QUrl>
@@ -42,10 +43,12 @@ void AssessStockServerCommanderWebSocket::requestAssessStockServer(const QCborMa
                                     .arg(content.size())
                                     .arg(reinterpret_cast<quintptr>(this), 0, 16));
     if (m_webSocket.state() != QAbstractSocket::ConnectedState) {
-        m_logger.debug(OMBREL_SITE, QStringLiteral(", not connected, request dropped"));
+        m_logger.warn(OMBREL_SITE, QStringLiteral(", not connected, request not sent"));
+        m_responseHandler.reportErrorCode(ErrorCodeContainer::RequestNotSent);
         return;
     }
     m_webSocket.sendBinaryMessage(content);
+    m_responseHandler.requestSent(request);
 }
 
 void AssessStockServerCommanderWebSocket::constructWebSocketUrl()
@@ -99,5 +102,6 @@ void AssessStockServerCommanderWebSocket::handleDisconnected()
         OMBREL_SITE,
         QStringLiteral(", disconnected (%1), next attempt in %2 ms").arg(m_webSocket.errorString()).arg(delay));
     m_reconnectTimer.start(delay);
+    m_responseHandler.abandonPendingRequests();
     emit webSocketDisconnected();
 }

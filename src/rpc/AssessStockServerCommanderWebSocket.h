@@ -24,7 +24,9 @@ public:
     explicit AssessStockServerCommanderWebSocket(ProgramFeatures features, QObject *parent = nullptr);
     ~AssessStockServerCommanderWebSocket() override;
 
-    // Sent only on an open connection; otherwise dropped, and never re-sent later.
+    // Sent only on an open connection; otherwise reported at once as RequestNotSent, and
+    // never re-sent later. A sent request is answered, reported as NoAnswer when no answer
+    // comes in time, or at once when the connection is lost before it.
     void requestAssessStockServer(const QCborMap &request);
     void constructWebSocketUrl();
     void processMessage(const QByteArray &message);

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 
 #include <cmath>
 
@@ -80,6 +81,17 @@ QCborMap MessageFactory::generateRandomStockCodeRequest()
     QCborMap request;
     request.insert(QLatin1String("function"), QLatin1String("GenerateRandomStockCode"));
     return request;
+}
+
+QString MessageFactory::answerFunction(const QCborMap &request)
+{
+    static const QMap<QString, QString> answers{
+        {QStringLiteral("StockAssessRequest"), QStringLiteral("StockAssessResponse")},
+        {QStringLiteral("CalculateSellOutPrice"), QStringLiteral("CalculateSellOutPriceResponse")},
+        {QStringLiteral("CalculateFixEffect"), QStringLiteral("CalculateFixEffectResponse")},
+        {QStringLiteral("GenerateRandomStockCode"), QStringLiteral("RandomStockCodeResponse")},
+    };
+    return answers.value(CborFieldReader::text(request, QLatin1String("function")));
 }
 
 QByteArray MessageFactory::serializeRequest(const QCborMap &request)

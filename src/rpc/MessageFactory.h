@@ -23,6 +23,9 @@ public:
     static QCborMap calculateFixEffectRequest(int targetProfit, float holdPrice, int holdAmount, float fixLowPrice,
                                               float fixHighPrice, int fixMoney);
     static QCborMap generateRandomStockCodeRequest();
+    // The function of the response that answers a request; empty for a request of no known
+    // function.
+    static QString answerFunction(const QCborMap &request);
 
     // A definite-length map in insertion order, doubles always in 8 bytes, integers in
     // their shortest form and no tags.

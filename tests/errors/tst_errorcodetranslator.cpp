@@ -23,6 +23,9 @@ private Q_SLOTS:
                 << masksFaces << 400001 << "Xunfei recognize sdk appid is not right";
             QTest::addRow("avatar resources, %s", program)
                 << masksFaces << 500001 << "Vocalith resources directory does not exist";
+            QTest::addRow("request not sent, %s", program)
+                << masksFaces << 200010 << "Request could not be sent: the assess-stock server cannot be reached";
+            QTest::addRow("no answer, %s", program) << masksFaces << 200011 << "No answer from the assess-stock server";
             QTest::addRow("unknown code, %s", program) << masksFaces << 12345 << "";
         }
         QTest::newRow("network error, with face masking") << true << 200001 << "Network error";

@@ -6,6 +6,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborValue>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtEndian>
@@ -70,6 +71,86 @@ const QString transactionList =
 
 using Arguments = QVariantList;
 
+QByteArray assessAnswer()
+{
+    return response({{"function", "StockAssessResponse"},
+                     {"averageHoldDateAmount", 12},
+                     {"averageHoldProfit", 12.345},
+                     {"averageBuyInPrice", 7.1289},
+                     {"averageSellPrice", 8},
+                     {"averageBuyAmount", 300.9}});
+}
+
+QByteArray sellAnswer()
+{
+    return response({{"function", "CalculateSellOutPriceResponse"},
+                     {"quitFixPrice", 0.125},
+                     {"quitSellPrice", -0.125},
+                     {"fixPrice", 12},
+                     {"sellPrice", 9.6667},
+                     {"errorCode", 0}});
+}
+
+QByteArray fixAnswer()
+{
+    return response({{"function", "CalculateFixEffectResponse"},
+                     {"fixEffectList", QVariantList{QVariantMap{{"fixPrice", 2.99}, {"sellPrice", 3.16}},
+                                                    QVariantMap{{"fixPrice", 3.0}, {"sellPrice", 3.165}}}}});
+}
+
+QByteArray randomAnswer()
+{
+    return response({{"function", "RandomStockCodeResponse"}, {"stockCode", "600000"}});
+}
+
+// What a server that answers says to each of the four requests.
+QByteArray answerTo(const QByteArray &request)
+{
+    const QString function = QCborValue::fromCbor(request).toMap().value(QStringLiteral("function")).toString();
+    const QMap<QString, QByteArray> answers{{QStringLiteral("StockAssessRequest"), assessAnswer()},
+                                            {QStringLiteral("CalculateSellOutPrice"), sellAnswer()},
+                                            {QStringLiteral("CalculateFixEffect"), fixAnswer()},
+                                            {QStringLiteral("GenerateRandomStockCode"), randomAnswer()}};
+    return answers.value(function);
+}
+
+const Arguments assessCall{"603183", 108615, 1838};
+const Arguments fixCall{1838, 3.111, 24400, 2.99, 3.17, 10000};
+
+// The events that end a request, and how the table below writes them.
+const QStringList outcomeEvents{QStringLiteral("assessOneStockResponseEvent"),
+                                QStringLiteral("calculateSellOutPriceResponseEvent"),
+                                QStringLiteral("calculateFixEffectResponseEvent"),
+                                QStringLiteral("randomStockCodeResponseEvent"), QStringLiteral("errorOccurredEvent")};
+
+QString outcome(const PageClient::Event &event)
+{
+    if (event.first != QLatin1String("errorOccurredEvent")) {
+        return event.first;
+    }
+    return QStringLiteral("error %1: %2").arg(event.second.value(0).toInt()).arg(event.second.value(1).toString());
+}
+
+// The outcomes a page heard, sorted: answers name no request, so only their number counts.
+QStringList outcomes(const PageClient &page)
+{
+    QStringList heard;
+    for (const PageClient::Event &event : page.events()) {
+        if (outcomeEvents.contains(event.first)) {
+            heard << outcome(event);
+        }
+    }
+    heard.sort();
+    return heard;
+}
+
+const QString notSent =
+    QStringLiteral("error 200010: Request could not be sent: the assess-stock server cannot be reached");
+const QString noAnswer = QStringLiteral("error 200011: No answer from the assess-stock server");
+
+// How the fake assess-stock server behaves in a row of the table.
+enum Server { NoServer, SilentServer, LateServer, AnsweringServer };
+
 } // namespace
 
 // Brantle and Quillet driven through core against a fake assess-stock server: each page
@@ -97,52 +178,33 @@ private Q_SLOTS:
                                           text("stockCode") + text("603183") + text("moneyInput") + float64(108615) +
                                               text("expectedProfit") + float64(1838),
                                           3);
-        const QByteArray assessAnswer = response({{"function", "StockAssessResponse"},
-                                                  {"averageHoldDateAmount", 12},
-                                                  {"averageHoldProfit", 12.345},
-                                                  {"averageBuyInPrice", 7.1289},
-                                                  {"averageSellPrice", 8},
-                                                  {"averageBuyAmount", 300.9}});
         const QByteArray sell = request("CalculateSellOutPrice", text("transactionList") + text(transactionList), 1);
-        const QByteArray sellAnswer = response({{"function", "CalculateSellOutPriceResponse"},
-                                                {"quitFixPrice", 0.125},
-                                                {"quitSellPrice", -0.125},
-                                                {"fixPrice", 12},
-                                                {"sellPrice", 9.6667},
-                                                {"errorCode", 0}});
         const QByteArray fix =
             request("CalculateFixEffect",
                     text("holdPrice") + float64(3.111f) + text("moneyInput") + integer(10000) + text("holdAmount") +
                         integer(24400) + text("fixLowPrice") + float64(2.99f) + text("fixHighPrice") + float64(3.17f) +
                         text("expectedProfit") + integer(1838),
                     6);
-        const QByteArray fixAnswer =
-            response({{"function", "CalculateFixEffectResponse"},
-                      {"fixEffectList", QVariantList{QVariantMap{{"fixPrice", 2.99}, {"sellPrice", 3.16}},
-                                                     QVariantMap{{"fixPrice", 3.0}, {"sellPrice", 3.165}}}}});
         const QByteArray random = request("GenerateRandomStockCode", QByteArray(), 0);
-        const QByteArray randomAnswer = response({{"function", "RandomStockCodeResponse"}, {"stockCode", "600000"}});
         // A 64-bit code whose low 32 bits are 95059 (0x17353).
         const QByteArray errorAnswer =
             response({{"function", "StockAssessResponse"}, {"errorCode", qint64(0x100017353)}});
 
-        const Arguments assessCall{"603183", 108615, 1838};
-        const Arguments fixCall{1838, 3.111, 24400, 2.99, 3.17, 10000};
         const Arguments fixEffect{"2.99/3.16 3/3.165"};
 
         for (const QString &protocol : {QStringLiteral("ws"), QStringLiteral("udp")}) {
             const bool udp = protocol == QLatin1String("udp");
             const QByteArray tag = "brantle " + protocol.toLatin1();
             QTest::newRow(tag + " assessment")
-                << brantle << protocol << "assessOneStock" << assessCall << udp << assess << assessAnswer
+                << brantle << protocol << "assessOneStock" << assessCall << udp << assess << assessAnswer()
                 << "assessOneStockResponseEvent" << Arguments{12, 12.35, 7.13, 8.0, 300};
             QTest::newRow(tag + " sell-out prices")
                 << brantle << protocol << "calculateSellOutPrice" << Arguments{transactionList} << udp << sell
-                << sellAnswer << "calculateSellOutPriceResponseEvent" << Arguments{0.13, -0.12, 12.0, 9.67};
+                << sellAnswer() << "calculateSellOutPriceResponseEvent" << Arguments{0.13, -0.12, 12.0, 9.67};
             QTest::newRow(tag + " fix effect") << brantle << protocol << "calculateFixEffect" << fixCall << udp << fix
-                                               << fixAnswer << "calculateFixEffectResponseEvent" << fixEffect;
+                                               << fixAnswer() << "calculateFixEffectResponseEvent" << fixEffect;
             QTest::newRow(tag + " random stock code always over udp")
-                << brantle << protocol << "generateRandomStockCode" << Arguments{} << true << random << randomAnswer
+                << brantle << protocol << "generateRandomStockCode" << Arguments{} << true << random << randomAnswer()
                 << "randomStockCodeResponseEvent" << Arguments{"600000"};
             QTest::newRow(tag + " error code")
                 << brantle << protocol << "assessOneStock" << assessCall << udp << assess << errorAnswer
@@ -150,10 +212,10 @@ private Q_SLOTS:
         }
         QTest::newRow("quillet sell-out prices")
             << quillet << "ws"
-            << "calculateSellOutPrice" << Arguments{transactionList} << false << sell << sellAnswer
+            << "calculateSellOutPrice" << Arguments{transactionList} << false << sell << sellAnswer()
             << "calculateSellOutPriceResponseEvent" << Arguments{0.13, -0.12, 12.0, 9.67};
         QTest::newRow("quillet fix effect") << quillet << "ws"
-                                            << "calculateFixEffect" << fixCall << false << fix << fixAnswer
+                                            << "calculateFixEffect" << fixCall << false << fix << fixAnswer()
                                             << "calculateFixEffectResponseEvent" << fixEffect;
     }
 
@@ -206,6 +268,91 @@ private Q_SLOTS:
         } else {
             compareArguments(received, expectedArguments);
         }
+    }
+
+    // Every request of the page ends, over either transport, whatever the server does: in its
+    // answer, or in an error that says why there is none, and in nothing else. The four
+    // requests go out together; the time-outs are shortened but for one row, which keeps
+    // the default of 5 s.
+    void everyRequestEnds_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::addColumn<int>("server");
+        QTest::addColumn<int>("answerTimeout");
+        QTest::addColumn<QStringList>("expected");
+
+        const QStringList answers{
+            QStringLiteral("assessOneStockResponseEvent"), QStringLiteral("calculateSellOutPriceResponseEvent"),
+            QStringLiteral("calculateFixEffectResponseEvent"), QStringLiteral("randomStockCodeResponseEvent")};
+        const QStringList unanswered{noAnswer, noAnswer, noAnswer, noAnswer};
+        const int shortTimeout = 3000;
+
+        // The random stock code goes over UDP in every row.
+        QTest::newRow("ws, no server") << "ws" << int(NoServer) << shortTimeout
+                                       << QStringList{notSent, notSent, notSent, noAnswer};
+        QTest::newRow("ws, server never answers") << "ws" << int(SilentServer) << shortTimeout << unanswered;
+        QTest::newRow("ws, server answers late") << "ws" << int(LateServer) << shortTimeout << unanswered + answers;
+        QTest::newRow("ws, server answers") << "ws" << int(AnsweringServer) << shortTimeout << answers;
+        QTest::newRow("udp, no server") << "udp" << int(NoServer) << shortTimeout << unanswered;
+        QTest::newRow("udp, server never answers, default time-out") << "udp" << int(SilentServer) << 0 << unanswered;
+        QTest::newRow("udp, server answers late") << "udp" << int(LateServer) << shortTimeout << unanswered + answers;
+        QTest::newRow("udp, server answers") << "udp" << int(AnsweringServer) << shortTimeout << answers;
+    }
+
+    void everyRequestEnds()
+    {
+        QFETCH(QString, protocol);
+        QFETCH(int, server);
+        QFETCH(int, answerTimeout);
+        QFETCH(QStringList, expected);
+        const bool udp = protocol == QLatin1String("udp");
+        FakeAssessStockWebSocketServer webSocketServer;
+        FakeAssessStockUdpServer udpServer;
+        if (server != NoServer) {
+            QVERIFY(webSocketServer.listen());
+            QVERIFY(udpServer.bind());
+        }
+        ProgramRunner program(QStringLiteral(BRANTLE_EXECUTABLE));
+        program.writeSettings("rpcsubsystem.yml",
+                              "protocol: " + protocol.toUtf8() + "\nassessStockServerIp: 127.0.0.1\n");
+        if (answerTimeout > 0) {
+            program.setEnvironment(QStringLiteral("OMBREL_ANSWER_TIMEOUT_MS"), QString::number(answerTimeout));
+        }
+        QVERIFY(program.start());
+        QVERIFY(program.waitForListening(9502));
+        if (!udp && server != NoServer) {
+            QVERIFY(waitUntil([&] { return webSocketServer.connectionCount() > 0; }));
+        }
+        PageClient page(QUrl(QStringLiteral("ws://127.0.0.1:9502")));
+        QVERIFY(page.waitUntilReady());
+
+        page.call(QStringLiteral("assessOneStock"), assessCall);
+        page.call(QStringLiteral("calculateSellOutPrice"), {transactionList});
+        page.call(QStringLiteral("calculateFixEffect"), fixCall);
+        page.call(QStringLiteral("generateRandomStockCode"));
+        if (server == LateServer || server == AnsweringServer) {
+            const int overWebSocket = udp ? 0 : 3;
+            QVERIFY(waitUntil([&] {
+                return webSocketServer.messages().size() == overWebSocket &&
+                       udpServer.payloads().size() == 4 - overWebSocket;
+            }));
+            if (server == LateServer) {
+                QVERIFY(waitUntil([&] { return outcomes(page).count(noAnswer) == 4; }));
+            }
+            for (const QByteArray &request : webSocketServer.messages()) {
+                webSocketServer.replyBinary(answerTo(request));
+            }
+            for (const QByteArray &request : udpServer.payloads()) {
+                udpServer.reply(answerTo(request));
+            }
+        }
+
+        std::sort(expected.begin(), expected.end());
+        QVERIFY2(waitUntil([&] { return outcomes(page).size() >= expected.size(); }),
+                 qPrintable(outcomes(page).join(QStringLiteral(", "))));
+        // Long enough for a time-out that should not come to have come.
+        QTest::qWait(server == AnsweringServer ? answerTimeout + 500 : 500);
+        QCOMPARE(outcomes(page), expected);
     }
 
     void webSocketLossReachesThePage()

@@ -12,7 +12,7 @@
 namespace {
 
 const QString networkError = QStringLiteral("Network error");
-const QString notSent = QStringLiteral("Request could not be sent to the assess-stock server");
+const QString notSent = QStringLiteral("Request could not be sent: the assess-stock server cannot be reached");
 
 using Arguments = QVariantList;
 

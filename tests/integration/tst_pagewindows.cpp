@@ -1,3 +1,4 @@
+#include "FakeAssessStockWebSocketServer.h"
 #include "FakeFaceDetectService.h"
 #include "PageClient.h"
 #include "ProgramRunner.h"
@@ -97,6 +98,24 @@ public:
         xdotool.setProcessEnvironment(environment);
         xdotool.start(QStringLiteral("xdotool"), arguments);
         return xdotool.waitForFinished(5000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    }
+
+    static bool canClick() { return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(); }
+
+    // Left clicks at that point of the screen, 100 ms apart; the pointer then leaves every
+    // window.
+    void click(const QPoint &point, int clicks) const
+    {
+        QProcess xdotool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_name);
+        xdotool.setProcessEnvironment(environment);
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
+                       QString::number(point.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                       QString::number(clicks), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("1"),
+                       QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+        xdotool.waitForFinished(5000);
     }
 
     QImage screenshot() const
@@ -231,6 +250,12 @@ bool isSelectionAmber(QRgb pixel)
 bool isBlue(QRgb pixel)
 {
     return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
+
+// The green of the Start button's icon (and of the connection icon in the tab bar).
+bool isStartGreen(QRgb pixel)
+{
+    return qGreen(pixel) > 150 && qRed(pixel) < 110 && qBlue(pixel) < 110;
 }
 
 bool isWhite(QRgb pixel)
@@ -520,6 +545,67 @@ private Q_SLOTS:
             return differingPixels(fix, fixed) > 2000;
         }));
         keep(fixed, "brantle", "fix-effect");
+    }
+
+    void brantleShowsAStartUnderWay_data() { scales(); }
+
+    // Start pressed in the real window while the server keeps its answer: the button turns
+    // busy and takes no second press, until the back end gives up on the answer and the page
+    // says so.
+    void brantleShowsAStartUnderWay()
+    {
+        if (!XvfbDisplay::canClick()) {
+            QSKIP("xdotool is missing");
+        }
+        FakeAssessStockWebSocketServer server;
+        QVERIFY(server.listen());
+        ProgramRunner program(QStringLiteral(BRANTLE_EXECUTABLE));
+        program.writeSettings(QStringLiteral("rpcsubsystem.yml"), "protocol: ws\nassessStockServerIp: 127.0.0.1\n");
+        program.setEnvironment(QStringLiteral("OMBREL_ANSWER_TIMEOUT_MS"), QStringLiteral("8000"));
+        QVERIFY(startInWindow(program, 9502));
+        QVERIFY(waitUntil([&] { return server.connectionCount() > 0; }));
+        const QImage idle = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+        QVERIFY(!idle.isNull());
+        const QRect window = windowOnScreen(QStringLiteral("brantle"), QSize(540, 1140));
+        const QRect startIcon = boundsOf(idle.copy(0, idle.height() / 10, idle.width(), idle.height()), isStartGreen)
+                                    .translated(0, idle.height() / 10);
+        QVERIFY2(startIcon.width() > 10, qPrintable(QStringLiteral("Start icon at %1,%2 %3x%4")
+                                                        .arg(startIcon.x())
+                                                        .arg(startIcon.y())
+                                                        .arg(startIcon.width())
+                                                        .arg(startIcon.height())));
+        // The whole button: its icon, its text and where the indicator turns.
+        const QRect button(idle.width() / 2 - 100 * m_scale, startIcon.top() - 8 * m_scale, 200 * m_scale,
+                           startIcon.height() + 16 * m_scale);
+
+        // Pressed twice: the second press finds the button busy.
+        m_display.click(window.topLeft() + startIcon.center(), 2);
+        QImage busy;
+        QVERIFY(waitUntil([&] {
+            busy = m_display.screenshot().copy(window);
+            return differingPixels(idle.copy(button), busy.copy(button)) > 200;
+        }));
+        keep(busy, "brantle", "start-under-way");
+
+        // Each picture waits for the window to hold still, which it does not while it is busy.
+        QImage unanswered;
+        QVERIFY(waitUntil(
+            [&] {
+                unanswered = windowPicture(QStringLiteral("brantle"), QSize(540, 1140));
+                return countOf(unanswered, isErrorRed) > countOf(idle, isErrorRed) + 50;
+            },
+            30000));
+        keep(unanswered, "brantle", "start-unanswered");
+        QCOMPARE(differingPixels(idle.copy(button), unanswered.copy(button)), 0);
+        QStringList requests;
+        for (const QByteArray &message : server.messages()) {
+            requests << QCborValue::fromCbor(message).toMap().value(QStringLiteral("function")).toString();
+        }
+        QCOMPARE(requests, QStringList{QStringLiteral("StockAssessRequest")});
+        QVERIFY2(waitUntil([&] {
+                     return program.logFiles().contains(QStringLiteral("no StockAssessResponse within 8000 ms"));
+                 }),
+                 qPrintable(program.logFiles().right(3000)));
     }
 
 private:

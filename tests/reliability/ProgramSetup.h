@@ -25,7 +25,8 @@ public:
     // Starts the program and waits for its bridge.
     static bool start(ProgramRunner &program, const QString &executable);
 
-    // The program's assess-stock WebSocket drops requests until its handshake is complete;
-    // a sell-out-price call that comes back answered proves the link is up.
+    // The program's assess-stock WebSocket sends no request until its handshake is complete
+    // (each ends in an error instead); a sell-out-price call that comes back answered proves
+    // the link is up.
     static bool waitForAssessStockLink(PageClient &page, int timeoutMilliseconds = 10000);
 };

@@ -22,12 +22,24 @@ void FakeAssessStockWebSocketServer::stopListening()
 
 void FakeAssessStockWebSocketServer::replyBinary(const QByteArray &message)
 {
-    m_latest->sendBinaryMessage(message);
+    if (hasConnection()) {
+        m_latest->sendBinaryMessage(message);
+    }
 }
 
 void FakeAssessStockWebSocketServer::replyText(const QString &message)
 {
-    m_latest->sendTextMessage(message);
+    if (hasConnection()) {
+        m_latest->sendTextMessage(message);
+    }
+}
+
+bool FakeAssessStockWebSocketServer::hasConnection() const
+{
+    if (!m_latest) {
+        qWarning("fake assess-stock server: the latest connection is gone, nothing to reply on");
+    }
+    return m_latest;
 }
 
 void FakeAssessStockWebSocketServer::closeConnections()

@@ -21,13 +21,13 @@ public:
 
     bool listen();
     void stopListening();
-    // Sends to the most recent connection.
+    // Sends to the most recent connection, if it is still open.
     void replyBinary(const QByteArray &message);
     void replyText(const QString &message);
     void closeConnections();
 
     // The server sees a connection before the client has read the handshake answer, and
-    // until then the client drops requests. A response the client reports proves the
+    // until then the client sends no request. A response the client reports proves the
     // handshake complete, so a test can send requests without racing it. The probe is
     // repeated because a busy machine may hold it back well past a quick poll.
     template <typename Client> bool waitForHandshake(Client *client)
@@ -54,6 +54,7 @@ signals:
 
 private:
     void recordMessages(QWebSocket *connection);
+    bool hasConnection() const;
 
     LoopbackWebSocketServer m_server{QStringLiteral("fake assess-stock server"), port};
     QPointer<QWebSocket> m_latest;

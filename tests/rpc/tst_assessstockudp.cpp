@@ -1,3 +1,4 @@
+#include "AnswerTimeoutSetting.h"
 #include "AssessStockServerWorker.h"
 #include "FakeAssessStockUdpServer.h"
 #include "MessageFactory.h"
@@ -15,6 +16,14 @@ QByteArray randomStockCodeResponse(const QString &stockCode)
 {
     return QCborMap{{QStringLiteral("function"), QStringLiteral("RandomStockCodeResponse")},
                     {QStringLiteral("stockCode"), stockCode}}
+        .toCborValue()
+        .toCbor();
+}
+
+QByteArray stockAssessResponse()
+{
+    return QCborMap{{QStringLiteral("function"), QStringLiteral("StockAssessResponse")},
+                    {QStringLiteral("averageBuyAmount"), 300}}
         .toCborValue()
         .toCbor();
 }
@@ -48,6 +57,7 @@ private slots:
     void reportsRequestsTooLargeForADatagram_data();
     void reportsRequestsTooLargeForADatagram();
     void reportsAnAddressThatIsNotNumeric();
+    void reportsRequestsLeftUnanswered();
 };
 
 void UdpTransportTest::sendsOneDatagramPerRequest()
@@ -156,7 +166,8 @@ void UdpTransportTest::reportsRequestsTooLargeForADatagram()
         QCOMPARE(errors.size(), 1);
         QCOMPARE(
             errors.constFirst(),
-            (QList<QVariant>{qint64(200010), QStringLiteral("Request could not be sent to the assess-stock server")}));
+            (QList<QVariant>{qint64(200010),
+                             QStringLiteral("Request could not be sent: the assess-stock server cannot be reached")}));
     }
 }
 
@@ -174,6 +185,34 @@ void UdpTransportTest::reportsAnAddressThatIsNotNumeric()
     QCOMPARE(server.datagrams().size(), 0);
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors.constFirst().constFirst().toLongLong(), qint64(200010));
+}
+
+// A request without an answer is reported once; an answer ends only the wait of its own
+// kind; and an answer that comes after the report is still reported as a result.
+void UdpTransportTest::reportsRequestsLeftUnanswered()
+{
+    const AnswerTimeoutSetting timeout(2000);
+    FakeAssessStockUdpServer server;
+    QVERIFY(server.bind());
+    AssessStockServerWorker worker(ProgramFeature::UdpTransport);
+    QSignalSpy codes(&worker, &AssessStockServerWorker::shouldReportRandomStockCodeResponse);
+    QSignalSpy assessments(&worker, &AssessStockServerWorker::shouldReportStockAssessResponse);
+    QSignalSpy errors(&worker, &AssessStockServerWorker::shouldReportErrorCode);
+
+    worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
+    worker.generateRandomStockCode();
+    QTRY_COMPARE(server.datagrams().size(), 2);
+    server.reply(randomStockCodeResponse(QStringLiteral("600000")));
+    QTRY_COMPARE(codes.size(), 1);
+
+    QTRY_COMPARE(errors.size(), 1);
+    QCOMPARE(errors.constFirst(),
+             (QList<QVariant>{qint64(200011), QStringLiteral("No answer from the assess-stock server")}));
+    server.reply(stockAssessResponse());
+    QTRY_COMPARE(assessments.size(), 1);
+    // The random code was sent right after the assessment: it would have expired with it.
+    QTest::qWait(settleTime);
+    QCOMPARE(errors.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(UdpTransportTest)

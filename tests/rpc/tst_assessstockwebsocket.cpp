@@ -1,3 +1,4 @@
+#include "AnswerTimeoutSetting.h"
 #include "AssessStockServerWorkerWebSocket.h"
 #include "FakeAssessStockWebSocketServer.h"
 #include "MessageFactory.h"
@@ -35,6 +36,29 @@ QByteArray stockAssessResponse()
 // Long enough for a client that was going to connect to have done so on loopback.
 constexpr int settleTime = 300;
 
+using Reports = QList<QList<QVariant>>;
+
+const QList<QVariant> notSent{qint64(200010),
+                              QStringLiteral("Request could not be sent: the assess-stock server cannot be reached")};
+const QList<QVariant> noAnswer{qint64(200011), QStringLiteral("No answer from the assess-stock server")};
+
+// A worker connected to the fake server, with an answer time-out of its own and its errors
+// recorded; connect() tells whether the link is up.
+struct ConnectedWorker {
+    explicit ConnectedWorker(int answerTimeout)
+        : timeout(answerTimeout)
+    {
+    }
+
+    bool connect() { return server.listen() && server.waitForHandshake(&worker); }
+
+    const AnswerTimeoutSetting timeout;
+    const RpcSettingsFile settings{wsSettings};
+    FakeAssessStockWebSocketServer server;
+    AssessStockServerWorkerWebSocket worker{ProgramFeature::UdpTransport};
+    QSignalSpy errors{&worker, &AssessStockServerWorkerWebSocket::shouldReportErrorCode};
+};
+
 } // namespace
 
 // The WebSocket transport against a fake server on 127.0.0.1:11244.
@@ -43,7 +67,10 @@ class WebSocketTransportTest : public QObject {
 private slots:
     void deliversRequestsAndReports();
     void ignoresTextAndMalformedMessages();
-    void dropsRequestsBeforeTheHandshake();
+    void reportsRequestsBeforeTheHandshake();
+    void reportsRequestsWhileNoServerListens();
+    void reportsRequestsLeftUnanswered();
+    void reportsWaitingRequestsWhenTheConnectionIsLost();
     void reconnectsAfterTheServerCloses();
     void backsOffWhileNoServerListens();
     void staysClosedUnlessProtocolIsWs_data();
@@ -91,14 +118,18 @@ void WebSocketTransportTest::ignoresTextAndMalformedMessages()
     QCOMPARE(disconnections.size(), 0);
 }
 
-void WebSocketTransportTest::dropsRequestsBeforeTheHandshake()
+// A request before the handshake is neither sent nor remembered, but reported at once.
+void WebSocketTransportTest::reportsRequestsBeforeTheHandshake()
 {
     const RpcSettingsFile settings(wsSettings);
     FakeAssessStockWebSocketServer server;
     QVERIFY(server.listen());
     AssessStockServerWorkerWebSocket worker(ProgramFeature::UdpTransport);
+    QSignalSpy errors(&worker, &AssessStockServerWorkerWebSocket::shouldReportErrorCode);
 
     worker.calculateSellOutPrice(QStringLiteral("[\"early\"]"));
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.constFirst(), notSent);
     QVERIFY(server.waitForHandshake(&worker));
     worker.calculateSellOutPrice(QStringLiteral("[\"connected\"]"));
 
@@ -106,6 +137,64 @@ void WebSocketTransportTest::dropsRequestsBeforeTheHandshake()
     QTest::qWait(settleTime);
     QCOMPARE(server.messages(), QList<QByteArray>{MessageFactory::serializeRequest(
                                     MessageFactory::calculateSellOutPriceRequest(QStringLiteral("[\"connected\"]")))});
+    QCOMPARE(errors.size(), 1);
+}
+
+// While the client backs off between refused attempts, each request is reported at once.
+void WebSocketTransportTest::reportsRequestsWhileNoServerListens()
+{
+    const RpcSettingsFile settings(wsSettings);
+    AssessStockServerWorkerWebSocket worker(ProgramFeature::UdpTransport);
+    QSignalSpy errors(&worker, &AssessStockServerWorkerWebSocket::shouldReportErrorCode);
+    QSignalSpy disconnections(&worker, &AssessStockServerWorkerWebSocket::webSocketDisconnected);
+    QVERIFY(disconnections.wait());
+
+    worker.calculateSellOutPrice(QStringLiteral("[]"));
+    worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
+    worker.calculateFixEffect(10, 12.5f, 1000, 11.0f, 12.0f, 20000);
+
+    QCOMPARE(Reports(errors), (Reports{notSent, notSent, notSent}));
+}
+
+// Requests the server never answers end as such, once each; an answer that comes after that
+// is still reported.
+void WebSocketTransportTest::reportsRequestsLeftUnanswered()
+{
+    ConnectedWorker client(300);
+    QVERIFY(client.connect());
+    QSignalSpy reports(&client.worker, &AssessStockServerWorkerWebSocket::shouldReportStockAssessResponse);
+
+    client.worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
+    client.worker.calculateSellOutPrice(QStringLiteral("[]"));
+    QTRY_COMPARE(client.errors.size(), 2);
+    QCOMPARE(Reports(client.errors), (Reports{noAnswer, noAnswer}));
+    QCOMPARE(client.server.messages().size(), 2);
+
+    client.server.replyBinary(stockAssessResponse());
+    QTRY_COMPARE(reports.size(), 1);
+    QTest::qWait(settleTime);
+    QCOMPARE(client.errors.size(), 2);
+}
+
+// A lost connection takes the answers of the requests sent on it along: each is reported at
+// once, long before its time-out, and the client connects again.
+void WebSocketTransportTest::reportsWaitingRequestsWhenTheConnectionIsLost()
+{
+    ConnectedWorker client(600000);
+    QVERIFY(client.connect());
+    QSignalSpy disconnections(&client.worker, &AssessStockServerWorkerWebSocket::webSocketDisconnected);
+    client.worker.assessOneStock(QStringLiteral("600519"), 5000.0f, 0.1f);
+    client.worker.calculateFixEffect(10, 12.5f, 1000, 11.0f, 12.0f, 20000);
+    QTRY_COMPARE(client.server.messages().size(), 2);
+
+    client.server.closeConnections();
+
+    QTRY_COMPARE(disconnections.size(), 1);
+    QCOMPARE(Reports(client.errors), (Reports{noAnswer, noAnswer}));
+    QVERIFY(client.server.waitForHandshake(&client.worker));
+    client.worker.calculateSellOutPrice(QStringLiteral("[]"));
+    QTRY_COMPARE(client.server.messages().size(), 3);
+    QCOMPARE(client.errors.size(), 2);
 }
 
 void WebSocketTransportTest::reconnectsAfterTheServerCloses()
@@ -166,11 +255,14 @@ void WebSocketTransportTest::staysClosedUnlessProtocolIsWs()
     AssessStockServerWorkerWebSocket worker(ProgramFeature::UdpTransport);
     QSignalSpy disconnections(&worker, &AssessStockServerWorkerWebSocket::webSocketDisconnected);
 
+    QSignalSpy errors(&worker, &AssessStockServerWorkerWebSocket::shouldReportErrorCode);
+
     worker.calculateSellOutPrice(QStringLiteral("[]"));
     QTest::qWait(settleTime);
 
     QCOMPARE(server.connectionCount(), 0);
     QCOMPARE(disconnections.size(), 0);
+    QCOMPARE(Reports(errors), Reports{notSent});
 }
 
 QTEST_GUILESS_MAIN(WebSocketTransportTest)

@@ -14,7 +14,7 @@
 namespace {
 
 const ProgramFeatures brantle = ProgramFeature::UdpTransport;
-const QString notSent = QStringLiteral("Request could not be sent to the assess-stock server");
+const QString notSent = QStringLiteral("Request could not be sent: the assess-stock server cannot be reached");
 
 QStringList functions(const QList<QByteArray> &messages)
 {
@@ -121,7 +121,9 @@ private slots:
 
         QTest::qWait(500);
         QCOMPARE(ServiceScript::runs(m_script), QStringList());
-        QCOMPARE(errors.size(), 0);
+        // The request still ends, in the error of a server that cannot be reached.
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().value(1).toString(), notSent);
     }
 
 private:

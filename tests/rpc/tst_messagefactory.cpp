@@ -40,6 +40,8 @@ private slots:
     void fixEffectJson_data();
     void fixEffectJson();
     void fixEffectJsonIsIndented();
+    void answerFunctions_data();
+    void answerFunctions();
 };
 
 void MessageFactoryTest::requestBytes_data()
@@ -157,6 +159,30 @@ void MessageFactoryTest::fixEffectJsonIsIndented()
                                   "        }\n"
                                   "    ]\n"
                                   "}\n"));
+}
+
+void MessageFactoryTest::answerFunctions_data()
+{
+    QTest::addColumn<QCborMap>("request");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("assessment") << MessageFactory::stockAssessRequest(QStringLiteral("600519"), 5000.0f, 0.1f)
+                                << "StockAssessResponse";
+    QTest::newRow("sell-out prices") << MessageFactory::calculateSellOutPriceRequest(QStringLiteral("[]"))
+                                     << "CalculateSellOutPriceResponse";
+    QTest::newRow("fix effect") << MessageFactory::calculateFixEffectRequest(10, 12.5f, 1000, 11.0f, 12.0f, 20000)
+                                << "CalculateFixEffectResponse";
+    QTest::newRow("random stock code") << MessageFactory::generateRandomStockCodeRequest() << "RandomStockCodeResponse";
+    QTest::newRow("unknown function") << QCborMap{{QStringLiteral("function"), QStringLiteral("Other")}} << "";
+    QTest::newRow("no function") << QCborMap() << "";
+}
+
+void MessageFactoryTest::answerFunctions()
+{
+    QFETCH(QCborMap, request);
+    QFETCH(QString, answer);
+
+    QCOMPARE(MessageFactory::answerFunction(request), answer);
 }
 
 QTEST_GUILESS_MAIN(MessageFactoryTest)

@@ -22,6 +22,12 @@ TestCase {
         function writeClipboard(text) {
             testCase.calls.push(["writeClipboard", text])
         }
+        function calculateSellOutPrice(text) {
+            testCase.calls.push(["calculateSellOutPrice"])
+        }
+        function calculateFixEffect(targetProfit, holdPrice, holdAmount, fixLowPrice, fixHighPrice, fixMoney) {
+            testCase.calls.push(["calculateFixEffect"])
+        }
     }
 
     function init() {
@@ -105,6 +111,152 @@ TestCase {
         window.sellOutPage.requestCalculateSellOutPrice()
         window.fixPricePage.requestCalculateFixEffect()
         compare(calls, [])
+        compare(requestsUnderWay(), [])
+    }
+
+    // The four requests of the page: the tab of their button, the button, what they call on
+    // core, the request that is under way, the answer that ends it and where errors show.
+    function request(name) {
+        var requests = {
+            "Start": {tab: 0, button: window.mainUi.generatebutton, call: "assessOneStock", pending: window.assessment,
+                answer: function () { window.processAssessOneStockResponseEvent(12, 1.5, 2.5, 3.5, 400) },
+                errorLabel: window.mainUi.resultlabel},
+            "dice": {tab: 0, button: window.mainUi.innerShadow, call: "generateRandomStockCode",
+                pending: window.stockCodeRequest,
+                answer: function () { window.processRandomStockCodeResponseEvent("000651") },
+                errorLabel: window.mainUi.resultlabel},
+            "sell-out OK": {tab: 1, button: window.sellOutPage.calculateSellOutPricebutton,
+                call: "calculateSellOutPrice", pending: window.sellOutPage.request,
+                answer: function () { window.processCalculateSellOutPriceResponseEvent(1, 2, 3, 4) },
+                errorLabel: window.sellOutPage.errorlabel},
+            "fix OK": {tab: 2, button: window.fixPricePage.calculateSellOutPricebutton, call: "calculateFixEffect",
+                pending: window.fixPricePage.request,
+                answer: function () { window.processCalculateFixEffectResponseEvent('{"fixEffectList":[]}') },
+                errorLabel: window.fixPricePage.errorlabel}
+        }
+        return requests[name]
+    }
+
+    function requestNames() {
+        return ["Start", "dice", "sell-out OK", "fix OK"]
+    }
+
+    function requestsUnderWay() {
+        return requestNames().filter(function (name) { return request(name).pending.busy })
+    }
+
+    function callsOf(name) {
+        return calls.filter(function (call) { return call[0] === name }).length
+    }
+
+    function press(name) {
+        var pressed = request(name)
+        window.bar.currentIndex = pressed.tab
+        waitForRendering(window.contentItem)
+        mouseClick(pressed.button)
+    }
+
+    function requestTable() {
+        return requestNames().map(function (name) { return {tag: name, name: name} })
+    }
+
+    function test_requestBusyUntilItsAnswer_data() {
+        return requestTable()
+    }
+
+    // A second press while the request is under way sends nothing, however it comes.
+    function test_requestBusyUntilItsAnswer(data) {
+        window.core = fakeCore
+        var pressed = request(data.name)
+        press(data.name)
+        compare(callsOf(pressed.call), 1)
+        verify(pressed.pending.busy)
+        verify(pressed.button.busy)
+        verify(!pressed.button.enabled)
+
+        press(data.name)
+        pressed.button.clicked()
+        compare(callsOf(pressed.call), 1)
+        compare(requestsUnderWay(), [data.name])
+
+        pressed.answer()
+        verify(!pressed.pending.busy)
+        verify(pressed.button.enabled)
+        press(data.name)
+        compare(callsOf(pressed.call), 2)
+        window.bar.currentIndex = 0
+    }
+
+    function test_errorEndsEveryRequestUnderWayOnItsOwnPage() {
+        window.core = fakeCore
+        requestNames().forEach(press)
+        compare(requestsUnderWay(), requestNames())
+
+        window.processErrorOccurredEvent(200011, "No answer from the assess-stock server")
+
+        compare(requestsUnderWay(), [])
+        requestNames().forEach(function (name) {
+            compare(request(name).errorLabel.text, "股票评估服务器没有应答", name)
+        })
+        window.bar.currentIndex = 0
+    }
+
+    function test_errorShowsOnlyWhereARequestWasUnderWay_data() {
+        return [
+            {tag: "sell-out", pressed: "sell-out OK", shownOn: ["sell-out OK"]},
+            {tag: "fix", pressed: "fix OK", shownOn: ["fix OK"]},
+            {tag: "dice", pressed: "dice", shownOn: ["Start", "dice"]}
+        ]
+    }
+
+    function test_errorShowsOnlyWhereARequestWasUnderWay(data) {
+        window.core = fakeCore
+        press(data.pressed)
+
+        window.processErrorOccurredEvent(200010, "Request could not be sent: the assess-stock server cannot be reached")
+
+        compare(requestsUnderWay(), [])
+        requestNames().forEach(function (name) {
+            var shown = data.shownOn.indexOf(name) >= 0 ? "请求无法发送：无法连接股票评估服务器" : ""
+            compare(request(name).errorLabel.text, shown, name)
+        })
+        window.bar.currentIndex = 0
+    }
+
+    function test_answerClearsTheErrorOfItsPage_data() {
+        return [{tag: "sell-out OK", name: "sell-out OK"}, {tag: "fix OK", name: "fix OK"}]
+    }
+
+    function test_answerClearsTheErrorOfItsPage(data) {
+        window.core = fakeCore
+        press(data.name)
+        window.processErrorOccurredEvent(200011, "No answer from the assess-stock server")
+        verify(request(data.name).errorLabel.text.length > 0)
+
+        request(data.name).answer()
+
+        compare(request(data.name).errorLabel.text, "")
+        window.bar.currentIndex = 0
+    }
+
+    function test_requestNoReportEndsStopsBeingBusyByItself_data() {
+        return requestTable()
+    }
+
+    // The page lost its bridge after pressing: no answer and no error can come.
+    function test_requestNoReportEndsStopsBeingBusyByItself(data) {
+        window.core = fakeCore
+        var pressed = request(data.name)
+        compare(pressed.pending.interval, 7000)
+        pressed.pending.interval = 100
+        press(data.name)
+        window.core = null
+
+        tryVerify(function () { return !pressed.pending.busy })
+        compare(pressed.errorLabel.text, "股票评估服务器没有应答")
+        verify(pressed.button.enabled)
+        compare(requestsUnderWay(), [])
+        window.bar.currentIndex = 0
     }
 
     function test_lostServerTurnsTheIconToError() {

@@ -71,6 +71,8 @@ TestCase {
     function test_okSendsRealPricesAndStoresTheBoxes() {
         page.calculateSellOutPricebutton.clicked()
         compare(sent, [[1838, 3.111, 24400, 2.99, 3.17, 10000]])
+        // The next press counts once the answer is in.
+        page.showFixEffects('{"fixEffectList":[]}')
 
         page.initialMoneyspinBox.value = 4200
         page.amountMoneyspinBox.value = 300
