@@ -2,8 +2,8 @@
 // times a 12-megapixel picture. README.md has the figures and how to run it.
 #include "DetectionPipeline.h"
 #include "DetectorFactory.h"
-#include "FaceDetectService.h"
 #include "FaceCrowd.h"
+#include "FaceDetectService.h"
 #include "HeldSet.h"
 #include "PortraitCollage.h"
 #include "TestPictures.h"

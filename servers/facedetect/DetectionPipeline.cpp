@@ -52,8 +52,7 @@ std::vector<int> tileStarts(int extent, int length, int overlap)
 
 // Runs task(0) ... task(count - 1) on one thread a core and returns when all are done; the
 // first exception of a task is thrown here once the others have stopped.
-template <typename Task>
-void onEveryCore(size_t count, const Task &task)
+template <typename Task> void onEveryCore(size_t count, const Task &task)
 {
     std::atomic<size_t> next{0};
     std::exception_ptr failure;

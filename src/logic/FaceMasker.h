@@ -4,6 +4,7 @@
 #include "ErrorCodeContainer.h"
 #include "ErrorCodeTranslator.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QJsonObject>
@@ -21,6 +22,8 @@ class QNetworkReply;
 //
 // Every request ends in exactly one maskedPictureReady: with the masked picture's URL and
 // true, or with an empty URL and false after shouldReportErrorCode has said what failed.
+// Decoding, encoding and painting run on Qt's thread pool, so a large photo never holds up
+// the thread the masker lives on; their results come back to that thread.
 class FaceMasker : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +47,12 @@ public:
     static QImage loadPicture(const QString &path);
     static void paintFaceRects(QImage &picture, const QList<QRect> &faceRects);
     static QList<QRect> parseFaceRecords(const QJsonObject &reply);
+    // What is sent to the service: the file's own JPEG without its metadata when it is a JPEG
+    // that stands upright, otherwise the picture (as loadPicture gives it) encoded anew; empty
+    // when neither works. Waits for the picture only in the second case.
+    static QByteArray uploadOf(const QString &path, QFuture<QImage> picture);
+    // The masked picture as it is written: lossy WebP, empty when it cannot be encoded.
+    static QByteArray webpOf(const QImage &picture);
 
 Q_SIGNALS:
     void maskedPictureReady(QString md5result, bool gotResult);
@@ -52,9 +61,12 @@ Q_SIGNALS:
 
 private:
     void detectAndDisplayByCloud(const QString &picturePath, const QString &serviceUrl);
+    void postUpload(const QByteArray &jpeg, const QFuture<QImage> &picture, const QString &picturePath,
+                    const QString &serviceUrl);
     void parseDetectFacesReply(QNetworkReply *reply);
     void reportCloudFaceDetectError(QNetworkReply *reply);
     void drawFaceRects(QImage picture, const QList<QRect> &faceRects);
+    void showMaskedPicture(const QImage &masked, const QString &path, const TraceSite &site);
     void reportFailure(ErrorCodeContainer::ErrorCode errorCode, const QString &details);
 
     ClassLogger m_logger{"HoarLogic"};
@@ -63,10 +75,9 @@ private:
     ErrorCodeTranslator m_errorCodeTranslator;
     QImage m_currentImage;
     QList<QRect> m_faceRects;
-    QByteArray m_jpegBuffer;
     quint64 m_maskedImageCounter = firstMaskedImageNumber;
     bool m_webSocketDebug = false;
     int m_replyTimeoutMilliseconds = defaultReplyTimeoutMilliseconds;
-    // The picture each reply in flight was sent for.
-    QHash<QNetworkReply *, QImage> m_picturesInFlight;
+    // The picture each reply in flight was sent for, decoded or still decoding.
+    QHash<QNetworkReply *, QFuture<QImage>> m_picturesInFlight;
 };

@@ -144,8 +144,8 @@ void FaceCrowd::paste(const Source &source, const Face &face)
 bool FaceCrowd::coversWhole(const QVector<QRect> &boxes, const Face &face)
 {
     for (const QPointF &point : outline(face)) {
-        const bool covered = std::any_of(boxes.cbegin(), boxes.cend(),
-                                          [&](const QRect &box) { return QRectF(box).contains(point); });
+        const bool covered =
+            std::any_of(boxes.cbegin(), boxes.cend(), [&](const QRect &box) { return QRectF(box).contains(point); });
         if (!covered) {
             return false;
         }
