@@ -69,10 +69,10 @@ QImage withoutMetadata(const QImage &picture)
         .copy();
 }
 
-// Quality and effort of the masked picture's WebP encoding. Qt's plugin uses quality 75 at
-// method 4; method 2 is two to three times faster, and two steps more quality give back the
-// detail it loses, for some 14 % more bytes (bench/README.md).
-constexpr float webpQuality = 77.f;
+// Quality and effort of the masked picture's WebP encoding: Qt's plugin's quality, 75, at
+// method 2 instead of its 4, which is about three times faster for files of about the same
+// size and quality (bench/README.md).
+constexpr float webpQuality = 75.f;
 constexpr int webpMethod = 2;
 
 // A camera JPEG larger than this is encoded anew, smaller, rather than sent as it is.
