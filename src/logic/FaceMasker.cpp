@@ -69,11 +69,13 @@ QImage withoutMetadata(const QImage &picture)
         .copy();
 }
 
-// Quality and effort of the masked picture's WebP encoding: Qt's plugin's quality, 75, at
-// method 2 instead of its 4, which is about three times faster for files of about the same
-// size and quality (bench/README.md).
+// The masked picture's WebP encoding: Qt's plugin's quality, 75, at method 2 instead of its 4,
+// about three times faster. One segment, one quantizer for the whole picture: with the four
+// that libwebp picks by content, white boxes came out of method 2 with faint traces of what
+// lay around them. Sizes and quality against the plugin's are in bench/README.md.
 constexpr float webpQuality = 75.f;
 constexpr int webpMethod = 2;
+constexpr int webpSegments = 1;
 
 // A camera JPEG larger than this is encoded anew, smaller, rather than sent as it is.
 constexpr qint64 largestUploadAsStored = 16 * 1024 * 1024;
@@ -269,6 +271,7 @@ QByteArray FaceMasker::webpOf(const QImage &picture)
     }
     config.quality = webpQuality;
     config.method = webpMethod;
+    config.segments = webpSegments;
     config.thread_level = 1;
     webp.width = picture.width();
     webp.height = picture.height();
