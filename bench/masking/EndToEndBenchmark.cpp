@@ -9,6 +9,7 @@
 #include "FaceMasker.h"
 #include "PageClient.h"
 #include "ProgramRunner.h"
+#include "Wait.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -21,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +51,51 @@ struct Run {
     double service = 0;
     double peer = 0;
     double codecs = 0;
+    // Processor time, which other work on the machine changes less than the times above.
+    double maskingCpu = 0;
+    double serviceCpu = 0;
+    double peerCpu = 0;
 };
+
+// Processor time a running process has used so far, in milliseconds.
+double cpuMillisecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    // The fields after the command name, which ends with the last ')': utime and stime are
+    // the 12th and 13th of them.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+// Processor time of the children that have ended so far, in milliseconds.
+double cpuMillisecondsOfEndedChildren()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto milliseconds = [](const timeval &time) {
+        return time.tv_sec * 1000.0 + time.tv_usec / 1000.0;
+    };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
+// Processor time that work costs the given processes.
+double cpuOf(const std::vector<qint64> &pids, const std::function<void()> &work)
+{
+    double before = 0;
+    for (qint64 pid : pids) {
+        before += cpuMillisecondsOf(pid);
+    }
+    work();
+    double after = 0;
+    for (qint64 pid : pids) {
+        after += cpuMillisecondsOf(pid);
+    }
+    return after - before;
+}
 
 // The pictures: a 12-megapixel group of five faces 48 to 237 pixels wide, the crowd of the
 // recall benchmark, and a 1-megapixel picture of three faces.
@@ -116,12 +164,19 @@ Options parseOptions(const QGuiApplication &application)
 }
 
 // One masking through core, from the page's call to the masked file's URL in md5ResultEvent.
-bool maskThroughPage(PageClient &page, const QString &picture)
+// The file's number tells this masking's answer from any other.
+bool maskThroughPage(PageClient &page, const QString &picture, quint64 number)
 {
-    const int before = page.events(QStringLiteral("md5ResultEvent")).size();
+    const QString masked = QStringLiteral("/vej.%1.webp").arg(number);
     page.call(QStringLiteral("calculateMd5"), {QUrl::fromLocalFile(picture).toString()});
-    return page.waitForEvent(QStringLiteral("md5ResultEvent"), before + 1, 60000) &&
-           page.events(QStringLiteral("md5ResultEvent")).last().second.value(1).toBool();
+    return waitUntil(
+        [&] {
+            const QList<PageClient::Event> answers = page.events(QStringLiteral("md5ResultEvent"));
+            return std::any_of(answers.cbegin(), answers.cend(), [&](const PageClient::Event &answer) {
+                return answer.second.value(0).toString().endsWith(masked) && answer.second.value(1).toBool();
+            });
+        },
+        60000);
 }
 
 bool runPeer(const QString &peer, const QString &picture)
@@ -141,24 +196,31 @@ bool runCodecs(const QString &picture)
 
 void printRun(int index, const Run &run)
 {
-    std::printf("%4d | %8.0f %8.0f %8.0f %8.0f | %6.2f %6.2f\n", index, run.masking, run.service, run.peer, run.codecs,
-                run.masking / run.peer, run.service / run.peer);
+    std::printf("%4d | %8.0f %8.0f %8.0f %8.0f | %6.2f %6.2f | %8.0f %8.0f %8.0f | %6.2f %6.2f\n", index, run.masking,
+                run.service, run.peer, run.codecs, run.masking / run.peer, run.service / run.peer, run.maskingCpu,
+                run.serviceCpu, run.peerCpu, run.maskingCpu / run.peerCpu, run.serviceCpu / run.peerCpu);
 }
 
 void printSummary(const std::vector<Run> &runs)
 {
-    std::vector<double> masking, service, peer, codecs, maskingRatio, serviceRatio;
-    for (const Run &run : runs) {
-        masking.push_back(run.masking);
-        service.push_back(run.service);
-        peer.push_back(run.peer);
-        codecs.push_back(run.codecs);
-        maskingRatio.push_back(run.masking / run.peer);
-        serviceRatio.push_back(run.service / run.peer);
-    }
-    std::printf("-----+-------------------------------------+--------------\n");
-    std::printf(" med | %8.0f %8.0f %8.0f %8.0f | %6.2f %6.2f\n", median(masking), median(service), median(peer),
-                median(codecs), median(maskingRatio), median(serviceRatio));
+    const auto medianOf = [&](const std::function<double(const Run &)> &field) {
+        std::vector<double> values;
+        for (const Run &run : runs) {
+            values.push_back(field(run));
+        }
+        return median(values);
+    };
+    std::printf(
+        "-----+-------------------------------------+---------------+----------------------------+--------------\n");
+    std::printf(" med | %8.0f %8.0f %8.0f %8.0f | %6.2f %6.2f | %8.0f %8.0f %8.0f | %6.2f %6.2f\n",
+                medianOf([](const Run &r) { return r.masking; }), medianOf([](const Run &r) { return r.service; }),
+                medianOf([](const Run &r) { return r.peer; }), medianOf([](const Run &r) { return r.codecs; }),
+                medianOf([](const Run &r) { return r.masking / r.peer; }),
+                medianOf([](const Run &r) { return r.service / r.peer; }),
+                medianOf([](const Run &r) { return r.maskingCpu; }),
+                medianOf([](const Run &r) { return r.serviceCpu; }), medianOf([](const Run &r) { return r.peerCpu; }),
+                medianOf([](const Run &r) { return r.maskingCpu / r.peerCpu; }),
+                medianOf([](const Run &r) { return r.serviceCpu / r.peerCpu; }));
 }
 
 } // namespace
@@ -193,22 +255,38 @@ int main(int argc, char *argv[])
     }
     PageClient page(bridgeUrl);
     DetectClient client{QUrl(serviceUrl)};
-    if (!page.waitUntilReady() || !maskThroughPage(page, picture) || !runPeer(options.peer, picture)) {
+    quint64 number = FaceMasker::firstMaskedImageNumber;
+    if (!page.waitUntilReady() || !maskThroughPage(page, picture, number++) || !runPeer(options.peer, picture)) {
         std::fprintf(stderr, "the first masking or facedetect failed (apt-get install facedetect)\n");
         return 1;
     }
     const int faces = static_cast<int>(client.upload(jpeg).json.value(QStringLiteral("face_records")).toArray().size());
     std::printf("%s: %dx%d, %d faces pasted, %d found by the service; times in ms\n", qPrintable(options.picture),
                 crowd.picture().width(), crowd.picture().height(), crowd.faces().size(), faces);
-    std::printf(" run |  masking  service     peer   codecs | mask/p serv/p\n");
+    std::printf(
+        "     | wall time                           | wall ratios   | processor time             | cpu ratios\n");
+    std::printf(
+        " run |  masking  service     peer   codecs | mask/p serv/p |  masking  service     peer | mask/p serv/p\n");
 
     std::vector<Run> runs;
     for (int index = 0; index < options.runs; ++index) {
         Run run;
         const std::vector<std::function<void()>> steps = {
-            [&] { run.masking = millisecondsOf([&] { return maskThroughPage(page, picture); }); },
-            [&] { run.service = millisecondsOf([&] { return client.upload(jpeg).status == 200; }); },
-            [&] { run.peer = millisecondsOf([&] { return runPeer(options.peer, picture); }); },
+            [&] {
+                run.maskingCpu = cpuOf({quillet.process().processId(), service.processId()}, [&] {
+                    run.masking = millisecondsOf([&] { return maskThroughPage(page, picture, number++); });
+                });
+            },
+            [&] {
+                run.serviceCpu = cpuOf({service.processId()}, [&] {
+                    run.service = millisecondsOf([&] { return client.upload(jpeg).status == 200; });
+                });
+            },
+            [&] {
+                const double before = cpuMillisecondsOfEndedChildren();
+                run.peer = millisecondsOf([&] { return runPeer(options.peer, picture); });
+                run.peerCpu = cpuMillisecondsOfEndedChildren() - before;
+            },
             [&] { run.codecs = millisecondsOf([&] { return runCodecs(picture); }); },
         };
         // Every other run backwards, so that no step always follows the same one.

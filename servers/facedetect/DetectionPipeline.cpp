@@ -22,6 +22,10 @@ constexpr double kLevelShares[] = {1.0, 1.0 / 2.3, 1.0 / 5.3};
 // Smallest face that a pass finds reliably, as a share of the side it looks at.
 constexpr double kSmallestFaceShare = 1.0 / 18.0;
 
+// A level of tiles is searched only when its tiles are at least this much smaller than the
+// level above: a smaller step finds hardly any face that the level above misses.
+constexpr double kLeastLevelStep = 1.5;
+
 // A box this close to a tile border that is not the picture's border belongs to a face cut
 // by the tile; a neighbouring tile sees it whole.
 constexpr float kCutMargin = 0.02f;
@@ -201,21 +205,24 @@ std::vector<ScoredBox> DetectionPipeline::confirmed(const cv::Mat &work, const s
 
 std::vector<cv::Rect> DetectionPipeline::tilesOfEveryLevel(const cv::Size &image, int inputSide)
 {
+    // The whole picture first, however small, then tiles of each level, but never smaller than
+    // the detector's input: enlarging a tile adds no detail, only textures that pass for small
+    // faces. In a small picture the finest level is the input size itself, while that is still
+    // a step below the level before.
     const int longer = std::max(image.width, image.height);
-    // The whole picture first, however small, then tiles while they are at least the detector's
-    // input: enlarging a tile adds no detail, only textures that pass for small faces.
+    int coarser = longer;
     std::vector<cv::Rect> tiles{cv::Rect(cv::Point(0, 0), image)};
     for (size_t level = 1; level < std::size(kLevelShares); ++level) {
-        const int side = static_cast<int>(std::lround(longer * kLevelShares[level]));
-        if (side < inputSide) {
+        const int side = std::max(inputSide, static_cast<int>(std::lround(longer * kLevelShares[level])));
+        if (side * kLeastLevelStep > coarser) {
             break;
         }
-        // Neighbours share the largest face that this level alone must find: the next coarser
+        // Neighbours share the largest face that this level alone must find: the coarser
         // level finds the larger ones.
-        const double coarser = longer * kLevelShares[level - 1];
         const int overlap = static_cast<int>(std::ceil(coarser * kSmallestFaceShare * (1.0 + 2.0 * kCutMargin)));
         const std::vector<cv::Rect> ofLevel = tilesOfSide(image, side, overlap);
         tiles.insert(tiles.end(), ofLevel.begin(), ofLevel.end());
+        coarser = side;
     }
     return tiles;
 }
