@@ -133,8 +133,13 @@ std::vector<cv::Rect> DetectionPipeline::run(const cv::Mat &decoded, const cv::S
     return faces;
 }
 
-int DetectionPipeline::decodingReduction(const cv::Size &stored)
+int DetectionPipeline::decodingReduction(const cv::Size &stored) const
 {
+    // A cascade looks at every scale of the copy itself and misses faces on the softer copy
+    // that a scaled decoding gives (2 of 12 portraits of the benchmark's collage).
+    if (m_finder->inputSide() <= 0) {
+        return 1;
+    }
     int reduction = 1;
     while (reduction < 8 && std::max(stored.width, stored.height) / (2 * reduction) >= kWorkSide) {
         reduction *= 2;

@@ -27,7 +27,7 @@ public:
     std::vector<cv::Rect> run(const cv::Mat &decoded, const cv::Size &stored) const;
     // How much a JPEG decoder may shrink a picture of that size (1, 2, 4 or 8) and still give
     // the search all the pixels it uses.
-    static int decodingReduction(const cv::Size &stored);
+    int decodingReduction(const cv::Size &stored) const;
 
     // Which detectors run, for the log.
     std::string name() const;

@@ -183,7 +183,7 @@ bool FaceDetectService::decodeUpload(const httplib::Request &request, cv::Mat &p
         refuse(422, "the picture is truncated", response);
         return false;
     }
-    picture = decodeForSearch(bytes, header);
+    picture = decodeForSearch(bytes, header, m_pipeline);
     stored = header.size();
     if (picture.empty()) {
         refuse(422, "the picture cannot be decoded", response);
@@ -192,13 +192,14 @@ bool FaceDetectService::decodeUpload(const httplib::Request &request, cv::Mat &p
     return true;
 }
 
-cv::Mat FaceDetectService::decodeForSearch(const std::string &bytes, const PictureHeader &header)
+cv::Mat FaceDetectService::decodeForSearch(const std::string &bytes, const PictureHeader &header,
+                                           const DetectionPipeline &pipeline)
 {
     // Pixels as stored: the boxes must fit the picture that was sent, whatever its EXIF tag.
     // A JPEG is decoded straight to the scale that the search uses (libjpeg's DCT scaling).
     const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char *>(bytes.data()));
     const bool jpeg = header.format() == PictureHeader::Format::Jpeg;
-    const int reduction = jpeg ? DetectionPipeline::decodingReduction(header.size()) : 1;
+    const int reduction = jpeg ? pipeline.decodingReduction(header.size()) : 1;
     return cv::imdecode(encoded, reducedColourFlag(reduction) | cv::IMREAD_IGNORE_ORIENTATION);
 }
 

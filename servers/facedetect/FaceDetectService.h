@@ -27,9 +27,10 @@ public:
     // Safe from any thread; listen() returns once the requests under way are answered.
     void stop();
 
-    // The upload's pixels, at the reduced scale the search needs when the format allows it; empty
-    // when they cannot be decoded.
-    static cv::Mat decodeForSearch(const std::string &bytes, const PictureHeader &header);
+    // The upload's pixels, at the reduced scale that the pipeline's search needs when the format
+    // allows it; empty when they cannot be decoded.
+    static cv::Mat decodeForSearch(const std::string &bytes, const PictureHeader &header,
+                                   const DetectionPipeline &pipeline);
 
 private:
     void detect(const httplib::Request &request, httplib::Response &response) const;
