@@ -9,11 +9,11 @@
 #include "FaceMasker.h"
 #include "PageClient.h"
 #include "ProgramRunner.h"
-#include "Wait.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QJsonArray>
@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/resource.h>
@@ -163,20 +164,50 @@ Options parseOptions(const QGuiApplication &application)
             parser.value(peer),    parser.value(picture), parser.value(runs).toInt()};
 }
 
+// Runs the event loop until done() is called or a minute has passed; true when done. The
+// benchmark's thread then serves the sockets at once, where polling would sleep between looks.
+bool runUntilDone(const std::function<void(const std::function<void()> &done)> &start)
+{
+    QEventLoop loop;
+    bool finished = false;
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    start([&] {
+        finished = true;
+        loop.quit();
+    });
+    if (!finished) {
+        loop.exec();
+    }
+    return finished;
+}
+
 // One masking through core, from the page's call to the masked file's URL in md5ResultEvent.
 // The file's number tells this masking's answer from any other.
 bool maskThroughPage(PageClient &page, const QString &picture, quint64 number)
 {
     const QString masked = QStringLiteral("/vej.%1.webp").arg(number);
-    page.call(QStringLiteral("calculateMd5"), {QUrl::fromLocalFile(picture).toString()});
-    return waitUntil(
-        [&] {
-            const QList<PageClient::Event> answers = page.events(QStringLiteral("md5ResultEvent"));
-            return std::any_of(answers.cbegin(), answers.cend(), [&](const PageClient::Event &answer) {
-                return answer.second.value(0).toString().endsWith(masked) && answer.second.value(1).toBool();
+    QMetaObject::Connection answered;
+    const bool done = runUntilDone([&](const std::function<void()> &finish) {
+        answered =
+            QObject::connect(&page, &PageClient::eventReceived, [=](const QString &name, const QVariantList &args) {
+                if (name == QStringLiteral("md5ResultEvent") && args.value(0).toString().endsWith(masked) &&
+                    args.value(1).toBool()) {
+                    finish();
+                }
             });
-        },
-        60000);
+        page.call(QStringLiteral("calculateMd5"), {QUrl::fromLocalFile(picture).toString()});
+    });
+    QObject::disconnect(answered);
+    return done;
+}
+
+// The picture posted to the service alone, as Quillet posts it, until the answer is read.
+bool askService(DetectClient &client, const QByteArray &jpeg)
+{
+    QNetworkReply *reply = client.startUpload(jpeg);
+    const bool done = runUntilDone(
+        [&](const std::function<void()> &finish) { QObject::connect(reply, &QNetworkReply::finished, finish); });
+    return done && DetectClient::finish(reply).status == 200;
 }
 
 bool runPeer(const QString &peer, const QString &picture)
@@ -278,9 +309,8 @@ int main(int argc, char *argv[])
                 });
             },
             [&] {
-                run.serviceCpu = cpuOf({service.processId()}, [&] {
-                    run.service = millisecondsOf([&] { return client.upload(jpeg).status == 200; });
-                });
+                run.serviceCpu = cpuOf({service.processId()},
+                                       [&] { run.service = millisecondsOf([&] { return askService(client, jpeg); }); });
             },
             [&] {
                 const double before = cpuMillisecondsOfEndedChildren();
