@@ -122,6 +122,10 @@ Item {
         anchors.margins: 10
         fillMode: Image.PreserveAspectFit
         asynchronous: true
+        // Decoded no larger than the box shows it: a 12-megapixel photo would otherwise be
+        // held whole, 48 MB, to be drawn a few hundred pixels wide.
+        sourceSize.width: width
+        sourceSize.height: height
         // Every masked picture gets a new file, but a file of an earlier run may carry
         // the same name.
         cache: false

@@ -2,12 +2,14 @@
 // times a 12-megapixel picture. README.md has the figures and how to run it.
 #include "DetectionPipeline.h"
 #include "DetectorFactory.h"
+#include "FaceCrowd.h"
+#include "FaceDetectService.h"
 #include "HeldSet.h"
 #include "PortraitCollage.h"
+#include "TestPictures.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
-
+#include <QGuiApplication>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -36,6 +38,7 @@ struct Options {
     QString drawDir;
     int runs = 5;
     bool verbose = false;
+    bool crowdOnly = false;
 };
 
 struct HeldSetScore {
@@ -108,15 +111,67 @@ std::vector<uchar> twelveMegapixelJpeg(const std::string &photoPath)
 double medianMilliseconds(const DetectionPipeline &pipeline, const std::vector<uchar> &jpeg, int runs,
                           std::vector<cv::Rect> &faces)
 {
+    const std::string bytes(jpeg.cbegin(), jpeg.cend());
     std::vector<double> times;
     for (int run = 0; run < std::max(1, runs); ++run) {
         const Clock::time_point start = Clock::now();
-        const cv::Mat picture = cv::imdecode(jpeg, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-        faces = pipeline.run(picture);
+        const PictureHeader header = PictureHeader::read(bytes);
+        faces = pipeline.run(FaceDetectService::decodeForSearch(bytes, header, pipeline), header.size());
         times.push_back(millisecondsSince(start));
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+std::vector<uchar> bytesOf(const QByteArray &bytes)
+{
+    return std::vector<uchar>(bytes.cbegin(), bytes.cend());
+}
+
+QVector<QRect> qRects(const std::vector<cv::Rect> &faces)
+{
+    QVector<QRect> rects;
+    for (const cv::Rect &face : faces) {
+        rects.append(QRect(face.x, face.y, face.width, face.height));
+    }
+    return rects;
+}
+
+// The crowd of faces on a face-free background, and the same backgrounds without faces, all at
+// 12 megapixels: faces covered whole, boxes off the faces, boxes on the face-free pictures.
+struct CrowdScore {
+    FaceCrowd::Tally tally;
+    int faces = 0;
+    int onFaceFree = 0;
+    double milliseconds = 0.0;
+};
+
+CrowdScore scoreCrowd(const DetectionPipeline &pipeline, const FaceCrowd &crowd,
+                      const std::vector<std::vector<uchar>> &faceFree, int runs, const Options &options)
+{
+    CrowdScore score;
+    std::vector<cv::Rect> faces;
+    score.milliseconds = medianMilliseconds(pipeline, bytesOf(TestPictures::jpeg(crowd.picture())), runs, faces);
+    score.tally = crowd.tally(qRects(faces));
+    score.faces = crowd.faces().size();
+    if (!options.drawDir.isEmpty()) {
+        drawFaces(cv::imdecode(bytesOf(TestPictures::jpeg(crowd.picture())), cv::IMREAD_COLOR), faces,
+                  options.drawDir.toStdString() + "/" + pipeline.name() + " crowd.jpg");
+    }
+    for (const std::vector<uchar> &jpeg : faceFree) {
+        medianMilliseconds(pipeline, jpeg, 1, faces);
+        score.onFaceFree += static_cast<int>(faces.size());
+    }
+    return score;
+}
+
+std::string crowdLine(const std::string &name, const CrowdScore &score)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "%-16s | %2d/%-2d %6.1f%% %5d %7d %7.0f | %5d", name.c_str(), score.tally.whole,
+                  score.faces, 100.0 * score.tally.whole / std::max(1, score.faces), score.tally.partial,
+                  score.tally.stray, score.milliseconds, score.onFaceFree);
+    return line;
 }
 
 std::vector<uchar> encoded(const cv::Mat &picture)
@@ -142,7 +197,9 @@ Options parseOptions(const QCoreApplication &application)
                                   QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Name the pictures with a wrong count."));
-    parser.addOptions({models, list, kind, draw, runs, verbose});
+    const QCommandLineOption crowdOnly(QStringLiteral("crowd-only"),
+                                       QStringLiteral("Score the crowd and the face-free pictures only."));
+    parser.addOptions({models, list, kind, draw, runs, verbose, crowdOnly});
     parser.process(application);
 
     Options options;
@@ -155,6 +212,7 @@ Options parseOptions(const QCoreApplication &application)
     options.drawDir = parser.value(draw);
     options.runs = parser.value(runs).toInt();
     options.verbose = parser.isSet(verbose);
+    options.crowdOnly = parser.isSet(crowdOnly);
     return options;
 }
 
@@ -162,7 +220,8 @@ Options parseOptions(const QCoreApplication &application)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // FaceCrowd paints with QPainter.
+    QGuiApplication application(argc, argv);
     const Options options = parseOptions(application);
 
     const HeldSet set = HeldSet::load(options.list);
@@ -175,10 +234,17 @@ int main(int argc, char *argv[])
     }
     const PortraitCollage collage(doc + kCollageBackground, portraits);
     const std::vector<uchar> collageJpeg = encoded(collage.picture());
+    const FaceCrowd crowd(FaceCrowd::faceFreeBackgrounds().first(), FaceCrowd::twelveMegapixels());
+    std::vector<std::vector<uchar>> faceFree;
+    for (const QString &background : FaceCrowd::faceFreeBackgrounds()) {
+        const QImage picture = QImage(background).scaled(FaceCrowd::twelveMegapixels().canvas);
+        faceFree.push_back(bytesOf(TestPictures::jpeg(picture)));
+    }
 
     std::printf("%-16s | %-34s | %-30s | %s\n", "", "held set", "12 MP collage of portraits", "12 MP portrait");
     std::printf("%-16s | %5s %6s %7s %6s %6s | %5s %8s %5s %7s | %7s %5s\n", "detector", "found", "share", "surplus",
                 "free", "ms", "found", "smallest", "stray", "ms", "ms", "boxes");
+    std::vector<std::string> crowdLines;
     for (const std::string &name : options.kinds) {
         const std::unique_ptr<DetectionPipeline> created = factory.create(name);
         if (!created) {
@@ -186,6 +252,11 @@ int main(int argc, char *argv[])
             continue;
         }
         const DetectionPipeline &pipeline = *created;
+        const CrowdScore crowdScore = scoreCrowd(pipeline, crowd, faceFree, options.runs, options);
+        crowdLines.push_back(crowdLine(name, crowdScore));
+        if (options.crowdOnly) {
+            continue;
+        }
         const HeldSetScore score = scoreHeldSet(pipeline, set, options);
         std::vector<cv::Rect> faces;
         const double collageMs = medianMilliseconds(pipeline, collageJpeg, options.runs, faces);
@@ -198,6 +269,11 @@ int main(int argc, char *argv[])
                     score.found, score.labelled, 100.0 * score.found / std::max(1, score.labelled), score.surplus,
                     score.onFaceFree, score.milliseconds / std::max<size_t>(1, set.photos().size()), tally.found,
                     collage.portraits(), tally.smallestFoundHeight, tally.stray, collageMs, largeMs, faces.size());
+    }
+    std::printf("\n%-16s | %-34s | %s\n", "", "12 MP crowd", "12 MP face-free");
+    std::printf("%-16s | %5s %7s %5s %7s %7s | %5s\n", "detector", "whole", "share", "part", "stray", "ms", "boxes");
+    for (const std::string &line : crowdLines) {
+        std::printf("%s\n", line.c_str());
     }
     return 0;
 }

@@ -18,9 +18,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QElapsedTimer>
+#include <QFile>
+
 #include <benchmark/benchmark.h>
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 
@@ -90,6 +95,71 @@ QByteArray encode(const QImage &picture, const char *format)
     return bytes;
 }
 
+// A photograph that Debian ships (opencv-doc), enlarged to the photo's size: smooth light and
+// real edges, where the synthetic photo has grain.
+QImage enlargedPhotograph()
+{
+    return QImage(QStringLiteral("/usr/share/doc/opencv-doc/examples/data/leuvenA.jpg"))
+        .scaled(photoSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Argument 0: the synthetic photo; 1: the enlarged photograph.
+QImage pictureOf(const benchmark::State &state)
+{
+    return state.range(0) == 0 ? QImage(photoPath()).convertToFormat(QImage::Format_RGB32) : enlargedPhotograph();
+}
+
+cv::Mat greyOf(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const cv::Mat bgra(rgb.height(), rgb.width(), CV_8UC4, const_cast<uchar *>(rgb.constBits()), rgb.bytesPerLine());
+    cv::Mat grey;
+    cv::cvtColor(bgra, grey, cv::COLOR_BGRA2GRAY);
+    grey.convertTo(grey, CV_32F);
+    return grey;
+}
+
+cv::Mat bgrOf(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const cv::Mat bgra(rgb.height(), rgb.width(), CV_8UC4, const_cast<uchar *>(rgb.constBits()), rgb.bytesPerLine());
+    cv::Mat bgr;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    return bgr;
+}
+
+// Mean structural similarity of the grey levels, with the usual 11-pixel Gaussian window.
+double ssim(const QImage &a, const QImage &b)
+{
+    const cv::Mat x = greyOf(a);
+    const cv::Mat y = greyOf(b);
+    const double c1 = 6.5025;
+    const double c2 = 58.5225;
+    const auto blur = [](const cv::Mat &m) {
+        cv::Mat blurred;
+        cv::GaussianBlur(m, blurred, cv::Size(11, 11), 1.5);
+        return blurred;
+    };
+    const cv::Mat mx = blur(x);
+    const cv::Mat my = blur(y);
+    const cv::Mat sxx = blur(x.mul(x)) - mx.mul(mx);
+    const cv::Mat syy = blur(y.mul(y)) - my.mul(my);
+    const cv::Mat sxy = blur(x.mul(y)) - mx.mul(my);
+    cv::Mat similarity;
+    cv::divide((2 * mx.mul(my) + c1).mul(2 * sxy + c2), (mx.mul(mx) + my.mul(my) + c1).mul(sxx + syy + c2), similarity);
+    return cv::mean(similarity)[0];
+}
+
+// Size and quality counters of an encoding, against the picture it was made from.
+void reportEncoding(benchmark::State &state, const QImage &original, const QByteArray &encoded)
+{
+    const QImage decoded = QImage::fromData(encoded);
+    state.counters["bytes"] = double(encoded.size());
+    state.counters["psnr_dB"] = cv::PSNR(bgrOf(original), bgrOf(decoded));
+    state.counters["ssim"] = ssim(original, decoded);
+}
+
 QList<QRect> replyFaces()
 {
     return FaceMasker::parseFaceRecords(QJsonDocument::fromJson(facesReply).object());
@@ -121,15 +191,27 @@ void BM_JpegEncodeBare(benchmark::State &state)
 }
 BENCHMARK(BM_JpegEncodeBare)->Unit(benchmark::kMillisecond);
 
+// Qt's WebP plugin at its defaults (quality 75, method 4), as the masker wrote before.
 void BM_WebPEncodeBare(benchmark::State &state)
 {
-    const QImage picture(photoPath());
+    const QImage picture = pictureOf(state);
     for (auto _ : state) {
         benchmark::DoNotOptimize(encode(picture, "WEBP"));
     }
-    state.counters["bytes"] = double(encode(picture, "WEBP").size());
+    reportEncoding(state, picture, encode(picture, "WEBP"));
 }
-BENCHMARK(BM_WebPEncodeBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebPEncodeBare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The masker's own encoding through libwebp.
+void BM_WebPEncodeMasker(benchmark::State &state)
+{
+    const QImage picture = pictureOf(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FaceMasker::webpOf(picture));
+    }
+    reportEncoding(state, picture, FaceMasker::webpOf(picture));
+}
+BENCHMARK(BM_WebPEncodeMasker)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PaintFaces(benchmark::State &state)
 {
@@ -145,33 +227,45 @@ void BM_PaintFaces(benchmark::State &state)
 }
 BENCHMARK(BM_PaintFaces)->Unit(benchmark::kMillisecond);
 
-// The floor: decoding the photo and the two encodings that masking cannot avoid.
+// The floor: decoding the photo and the WebP encoding that masking cannot avoid.
 void BM_BareCodecs(benchmark::State &state)
 {
     for (auto _ : state) {
         const QImage picture = QImageReader(photoPath()).read();
-        benchmark::DoNotOptimize(encode(picture, "JPEG"));
-        benchmark::DoNotOptimize(encode(picture, "WEBP"));
+        benchmark::DoNotOptimize(FaceMasker::webpOf(picture));
     }
 }
 BENCHMARK(BM_BareCodecs)->Unit(benchmark::kMillisecond);
 
-// What the back end does for one masking, without the network: load, upload encoding,
-// reading the reply, painting, and writing the WebP file.
+// The upload: the camera's JPEG without its metadata, no decoding needed.
+void BM_Upload(benchmark::State &state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FaceMasker::uploadOf(photoPath(), QFuture<QImage>()));
+    }
+    state.counters["bytes"] = double(FaceMasker::uploadOf(photoPath(), QFuture<QImage>()).size());
+}
+BENCHMARK(BM_Upload)->Unit(benchmark::kMillisecond);
+
+// What the back end does for one masking, without the network, one step after the other: load,
+// upload, reading the reply, painting, and writing the WebP file.
 void BM_MaskingSteps(benchmark::State &state)
 {
     const QString output = QDir(photoDirectory()).filePath(QStringLiteral("vej.steps.webp"));
     for (auto _ : state) {
         QImage picture = FaceMasker::loadPicture(photoPath());
-        benchmark::DoNotOptimize(encode(picture, "JPEG"));
+        benchmark::DoNotOptimize(FaceMasker::uploadOf(photoPath(), QFuture<QImage>()));
         FaceMasker::paintFaceRects(picture, replyFaces());
-        picture.save(output, "WEBP");
+        QFile file(output);
+        file.open(QIODevice::WriteOnly);
+        file.write(FaceMasker::webpOf(picture));
     }
 }
 BENCHMARK(BM_MaskingSteps)->Unit(benchmark::kMillisecond);
 
 // One whole masking as the page asks for it, with the upload over loopback HTTP to a
-// service that answers at once.
+// service that answers at once. stall_ms: the longest time the masker's thread went without
+// serving its event loop during a masking (a 1 ms timer's longest gap).
 void BM_MaskThroughFaceMasker(benchmark::State &state)
 {
     InstantFaceService service(facesReply);
@@ -192,17 +286,26 @@ void BM_MaskThroughFaceMasker(benchmark::State &state)
         masked = gotResult;
         loop.quit();
     });
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     for (auto _ : state) {
         masked = false;
+        sinceTick.start();
+        ticker.start(1);
         masker.calculateMd5(url);
         guard.start(60000);
         loop.exec();
         guard.stop();
+        ticker.stop();
         if (!masked) {
             state.SkipWithError("the picture was not masked");
             return;
         }
     }
+    state.counters["stall_ms"] = double(longestGap);
 }
 BENCHMARK(BM_MaskThroughFaceMasker)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -39,11 +40,14 @@ cv::Mat outputWith(const std::vector<cv::Mat> &outputs, int rows, int columns)
 } // namespace
 
 BlazeFaceDetector::BlazeFaceDetector(const std::string &modelPath, int inputSide, float minScore)
-    : m_net(cv::dnn::readNetFromONNX(modelPath))
-    , m_inputSide(inputSide)
+    : m_inputSide(inputSide)
     , m_minScore(minScore)
 {
-    for (const cv::String &output : m_net.getUnconnectedOutLayersNames()) {
+    for (int core = 0; core < std::max(1, static_cast<int>(std::thread::hardware_concurrency())); ++core) {
+        m_nets.push_back(cv::dnn::readNetFromONNX(modelPath));
+        m_idleNets.push_back(m_idleNets.size());
+    }
+    for (const cv::String &output : m_nets.front().getUnconnectedOutLayersNames()) {
         m_outputNames.push_back(output);
     }
 }
@@ -92,15 +96,39 @@ cv::Mat BlazeFaceDetector::inputBlob(const cv::Mat &bgr) const
 
 std::vector<cv::Mat> BlazeFaceDetector::run(const cv::Mat &blob) const
 {
+    const size_t net = takeNet();
     std::vector<cv::Mat> outputs;
-    std::lock_guard<std::mutex> lock(m_netMutex);
-    m_net.setInput(blob);
-    m_net.forward(outputs, m_outputNames);
+    try {
+        m_nets[net].setInput(blob);
+        m_nets[net].forward(outputs, m_outputNames);
+    } catch (...) {
+        giveBack(net);
+        throw;
+    }
     // The outputs live in the net's buffers, which the next pass overwrites.
     for (cv::Mat &output : outputs) {
         output = output.clone();
     }
+    giveBack(net);
     return outputs;
+}
+
+size_t BlazeFaceDetector::takeNet() const
+{
+    std::unique_lock<std::mutex> lock(m_netMutex);
+    m_netReturned.wait(lock, [this] { return !m_idleNets.empty(); });
+    const size_t net = m_idleNets.back();
+    m_idleNets.pop_back();
+    return net;
+}
+
+void BlazeFaceDetector::giveBack(size_t net) const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_netMutex);
+        m_idleNets.push_back(net);
+    }
+    m_netReturned.notify_one();
 }
 
 std::vector<ScoredBox> BlazeFaceDetector::decode(const std::vector<cv::Mat> &outputs, float pixelsPerUnit) const

@@ -4,6 +4,7 @@
 
 #include <opencv2/dnn.hpp>
 
+#include <condition_variable>
 #include <mutex>
 
 // MediaPipe's BlazeFace network, read from one of its ONNX files (the 128x128 front-camera or
@@ -27,13 +28,18 @@ private:
 
     cv::Mat inputBlob(const cv::Mat &bgr) const;
     std::vector<cv::Mat> run(const cv::Mat &blob) const;
+    size_t takeNet() const;
+    void giveBack(size_t net) const;
     std::vector<ScoredBox> decode(const std::vector<cv::Mat> &outputs, float pixelsPerUnit) const;
     void decodeGrid(const cv::Mat &scores, const cv::Mat &boxes, const AnchorGrid &grid, float pixelsPerUnit,
                     std::vector<ScoredBox> &found) const;
 
-    // cv::dnn::Net::forward keeps its buffers in the net, so one pass at a time.
+    // cv::dnn::Net::forward keeps its buffers in the net, so one pass at a time on each net;
+    // one net a core lets the tiles of a picture, and several pictures, run side by side.
+    mutable std::vector<cv::dnn::Net> m_nets;
+    mutable std::vector<size_t> m_idleNets;
     mutable std::mutex m_netMutex;
-    mutable cv::dnn::Net m_net;
+    mutable std::condition_variable m_netReturned;
     std::vector<std::string> m_outputNames;
     int m_inputSide;
     float m_minScore;

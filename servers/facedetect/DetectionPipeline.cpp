@@ -5,17 +5,26 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-// Longer side of the copy that is searched. Faces smaller than about 1/80 of the picture's
-// longer side are not worth a mask and cost most of the time.
-constexpr int kMaxWorkSide = 1600;
+// Sides of the squares searched, as shares of the copy's longer side: the whole copy, then
+// tiles. The finest tiles show a face of 1/100 of the side some 14 pixels wide in a 256-pixel
+// input, about the least the detector knows as a face; each coarser level finds faces down to
+// the size that the next finer level no longer holds whole.
+constexpr double kLevelShares[] = {1.0, 1.0 / 2.3, 1.0 / 5.3};
 
-// Neighbouring tiles share this much of their side, which is more than the largest face the
-// detector finds at that tile size; a face cut by one tile lies whole in another.
-constexpr double kTileOverlap = 1.0 / 3.0;
+// Smallest face that a pass finds reliably, as a share of the side it looks at.
+constexpr double kSmallestFaceShare = 1.0 / 18.0;
+
+// A level of tiles is searched only when its tiles are at least this much smaller than the
+// level above: a smaller step finds hardly any face that the level above misses.
+constexpr double kLeastLevelStep = 1.5;
 
 // A box this close to a tile border that is not the picture's border belongs to a face cut
 // by the tile; a neighbouring tile sees it whole.
@@ -29,19 +38,52 @@ constexpr float kPadAbove = 0.6f;
 constexpr float kPadSide = 0.2f;
 constexpr float kPadBelow = 0.12f;
 
-// Positions of tiles of `length` along a side of `extent`, the last one flush with the end.
-std::vector<int> tileStarts(int extent, int length)
+// Positions of tiles of `length` along a side of `extent`, the last one flush with the end;
+// neighbours share `overlap` pixels.
+std::vector<int> tileStarts(int extent, int length, int overlap)
 {
     if (extent <= length) {
         return {0};
     }
-    const int stride = std::max(1, static_cast<int>(length * (1.0 - kTileOverlap)));
+    const int stride = std::max(1, length - overlap);
     const int steps = (extent - length + stride - 1) / stride;
     std::vector<int> starts;
     for (int step = 0; step <= steps; ++step) {
         starts.push_back(std::min(step * stride, extent - length));
     }
     return starts;
+}
+
+// Runs task(0) ... task(count - 1) on one thread a core and returns when all are done; the
+// first exception of a task is thrown here once the others have stopped.
+template <typename Task> void onEveryCore(size_t count, const Task &task)
+{
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto worker = [&] {
+        try {
+            for (size_t i = next++; i < count; i = next++) {
+                task(i);
+            }
+        } catch (...) {
+            next = count;
+            const std::lock_guard<std::mutex> lock(failureMutex);
+            failure = failure ? failure : std::current_exception();
+        }
+    };
+    const size_t threads = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (size_t helper = 1; helper < threads; ++helper) {
+        helpers.emplace_back(worker);
+    }
+    worker();
+    for (std::thread &helper : helpers) {
+        helper.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 bool cutByTile(const cv::Rect2f &box, const cv::Rect &tile, const cv::Size &image)
@@ -69,16 +111,21 @@ std::string DetectionPipeline::name() const
 
 std::vector<cv::Rect> DetectionPipeline::run(const cv::Mat &picture) const
 {
-    if (picture.empty()) {
+    return run(picture, picture.size());
+}
+
+std::vector<cv::Rect> DetectionPipeline::run(const cv::Mat &decoded, const cv::Size &stored) const
+{
+    if (decoded.empty() || stored.empty()) {
         return {};
     }
-    const cv::Mat work = reducedCopy(picture);
+    const cv::Mat work = reducedCopy(decoded);
     // Per direction: rounding makes them differ for very thin pictures.
-    const cv::Point2d scale(static_cast<double>(work.cols) / picture.cols,
-                            static_cast<double>(work.rows) / picture.rows);
+    const cv::Point2d scale(static_cast<double>(work.cols) / stored.width,
+                            static_cast<double>(work.rows) / stored.height);
     std::vector<cv::Rect> faces;
     for (const ScoredBox &face : confirmed(work, detectAtEveryScale(work))) {
-        const cv::Rect box = coveringBox(face.box, scale, picture.size());
+        const cv::Rect box = coveringBox(face.box, scale, stored);
         if (!box.empty()) {
             faces.push_back(box);
         }
@@ -86,9 +133,23 @@ std::vector<cv::Rect> DetectionPipeline::run(const cv::Mat &picture) const
     return faces;
 }
 
+int DetectionPipeline::decodingReduction(const cv::Size &stored) const
+{
+    // A cascade looks at every scale of the copy itself and misses faces on the softer copy
+    // that a scaled decoding gives (2 of 12 portraits of the benchmark's collage).
+    if (m_finder->inputSide() <= 0) {
+        return 1;
+    }
+    int reduction = 1;
+    while (reduction < 8 && std::max(stored.width, stored.height) / (2 * reduction) >= kWorkSide) {
+        reduction *= 2;
+    }
+    return reduction;
+}
+
 cv::Mat DetectionPipeline::reducedCopy(const cv::Mat &picture)
 {
-    const double scale = static_cast<double>(kMaxWorkSide) / std::max(picture.cols, picture.rows);
+    const double scale = static_cast<double>(kWorkSide) / std::max(picture.cols, picture.rows);
     if (scale >= 1.0) {
         return picture;
     }
@@ -102,21 +163,18 @@ cv::Mat DetectionPipeline::reducedCopy(const cv::Mat &picture)
 
 std::vector<ScoredBox> DetectionPipeline::detectAtEveryScale(const cv::Mat &work) const
 {
-    const int inputSide = m_finder->inputSide();
-    if (inputSide <= 0) {
+    if (m_finder->inputSide() <= 0) {
         return m_finder->detect(work);
     }
-    std::vector<ScoredBox> found;
-    // The whole picture first, however small, then tiles of half the side while they are at
-    // least the detector's input: enlarging a tile adds no detail, only textures that pass
-    // for small faces.
-    for (int side = std::max(work.cols, work.rows); side > 0; side = side / 2 >= inputSide ? side / 2 : 0) {
-        for (const cv::Rect &tile : tilesOfSide(work.size(), side)) {
-            const std::vector<ScoredBox> inTile = detectInTile(work, tile);
-            found.insert(found.end(), inTile.begin(), inTile.end());
-        }
+    const std::vector<cv::Rect> tiles = tilesOfEveryLevel(work.size(), m_finder->inputSide());
+    std::vector<std::vector<ScoredBox>> found(tiles.size());
+    // Tiles side by side: one pass is too small to keep two cores busy by itself.
+    onEveryCore(tiles.size(), [&](size_t i) { found[i] = detectInTile(work, tiles[i]); });
+    std::vector<ScoredBox> all;
+    for (const std::vector<ScoredBox> &inTile : found) {
+        all.insert(all.end(), inTile.begin(), inTile.end());
     }
-    return BoxMerger(kSameFaceOverlap).merge(found);
+    return BoxMerger(kSameFaceOverlap).merge(all);
 }
 
 std::vector<ScoredBox> DetectionPipeline::detectInTile(const cv::Mat &work, const cv::Rect &tile) const
@@ -133,24 +191,54 @@ std::vector<ScoredBox> DetectionPipeline::detectInTile(const cv::Mat &work, cons
     return kept;
 }
 
-std::vector<ScoredBox> DetectionPipeline::confirmed(const cv::Mat &work, std::vector<ScoredBox> candidates) const
+std::vector<ScoredBox> DetectionPipeline::confirmed(const cv::Mat &work, const std::vector<ScoredBox> &candidates) const
 {
-    if (m_checker) {
-        candidates.erase(
-            std::remove_if(candidates.begin(), candidates.end(),
-                           [&](const ScoredBox &candidate) { return !m_checker->confirms(work, candidate.box); }),
-            candidates.end());
+    if (!m_checker) {
+        return candidates;
     }
-    return candidates;
+    std::vector<char> confirmedOnes(candidates.size(), 0);
+    onEveryCore(candidates.size(),
+                [&](size_t i) { confirmedOnes[i] = m_checker->confirms(work, candidates[i].box) ? 1 : 0; });
+    std::vector<ScoredBox> kept;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (confirmedOnes[i]) {
+            kept.push_back(candidates[i]);
+        }
+    }
+    return kept;
 }
 
-std::vector<cv::Rect> DetectionPipeline::tilesOfSide(const cv::Size &image, int side)
+std::vector<cv::Rect> DetectionPipeline::tilesOfEveryLevel(const cv::Size &image, int inputSide)
+{
+    // The whole picture first, however small, then tiles of each level, but never smaller than
+    // the detector's input: enlarging a tile adds no detail, only textures that pass for small
+    // faces. In a small picture the finest level is the input size itself, while that is still
+    // a step below the level before.
+    const int longer = std::max(image.width, image.height);
+    int coarser = longer;
+    std::vector<cv::Rect> tiles{cv::Rect(cv::Point(0, 0), image)};
+    for (size_t level = 1; level < std::size(kLevelShares); ++level) {
+        const int side = std::max(inputSide, static_cast<int>(std::lround(longer * kLevelShares[level])));
+        if (side * kLeastLevelStep > coarser) {
+            break;
+        }
+        // Neighbours share the largest face that this level alone must find: the coarser
+        // level finds the larger ones.
+        const int overlap = static_cast<int>(std::ceil(coarser * kSmallestFaceShare * (1.0 + 2.0 * kCutMargin)));
+        const std::vector<cv::Rect> ofLevel = tilesOfSide(image, side, overlap);
+        tiles.insert(tiles.end(), ofLevel.begin(), ofLevel.end());
+        coarser = side;
+    }
+    return tiles;
+}
+
+std::vector<cv::Rect> DetectionPipeline::tilesOfSide(const cv::Size &image, int side, int overlap)
 {
     const int width = std::min(side, image.width);
     const int height = std::min(side, image.height);
     std::vector<cv::Rect> tiles;
-    for (int top : tileStarts(image.height, height)) {
-        for (int left : tileStarts(image.width, width)) {
+    for (int top : tileStarts(image.height, height, overlap)) {
+        for (int left : tileStarts(image.width, width, overlap)) {
             tiles.emplace_back(left, top, width, height);
         }
     }

@@ -10,23 +10,34 @@
 
 // Runs a detector over a picture of any size and answers in the picture's own pixels. Large
 // pictures are searched on a reduced copy; a detector with a small fixed input also sees
-// overlapping tiles at halving sizes, so that small faces fill enough of its input. When a
+// overlapping tiles at shrinking sizes, so that small faces fill enough of its input, and the
+// tiles are searched on every core. When a
 // checker is given, it must confirm every face. Every box is widened to the hair line and chin
 // and kept inside the picture. Safe to run from several threads at once.
 class DetectionPipeline {
 public:
     explicit DetectionPipeline(std::unique_ptr<FaceDetector> finder, std::unique_ptr<FaceChecker> checker = nullptr);
 
+    // Longer side of the copy that is searched: enough for faces of 1/100 of the picture's side.
+    static constexpr int kWorkSide = 1600;
+
     std::vector<cv::Rect> run(const cv::Mat &picture) const;
+    // `decoded` is the stored picture, possibly decoded at a reduced scale; the faces come in
+    // pixels of the picture as stored.
+    std::vector<cv::Rect> run(const cv::Mat &decoded, const cv::Size &stored) const;
+    // How much a JPEG decoder may shrink a picture of that size (1, 2, 4 or 8) and still give
+    // the search all the pixels it uses.
+    int decodingReduction(const cv::Size &stored) const;
 
     // Which detectors run, for the log.
     std::string name() const;
 
 private:
     std::vector<ScoredBox> detectAtEveryScale(const cv::Mat &work) const;
-    std::vector<ScoredBox> confirmed(const cv::Mat &work, std::vector<ScoredBox> candidates) const;
+    std::vector<ScoredBox> confirmed(const cv::Mat &work, const std::vector<ScoredBox> &candidates) const;
     std::vector<ScoredBox> detectInTile(const cv::Mat &work, const cv::Rect &tile) const;
-    static std::vector<cv::Rect> tilesOfSide(const cv::Size &image, int side);
+    static std::vector<cv::Rect> tilesOfEveryLevel(const cv::Size &image, int inputSide);
+    static std::vector<cv::Rect> tilesOfSide(const cv::Size &image, int side, int overlap);
     static cv::Mat reducedCopy(const cv::Mat &picture);
     static cv::Rect coveringBox(const cv::Rect2f &face, const cv::Point2d &scale, const cv::Size &picture);
 

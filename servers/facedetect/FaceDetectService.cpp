@@ -61,6 +61,20 @@ QJsonObject faceRecord(const cv::Rect &face)
     return record;
 }
 
+int reducedColourFlag(int reduction)
+{
+    switch (reduction) {
+    case 2:
+        return cv::IMREAD_REDUCED_COLOR_2;
+    case 4:
+        return cv::IMREAD_REDUCED_COLOR_4;
+    case 8:
+        return cv::IMREAD_REDUCED_COLOR_8;
+    default:
+        return cv::IMREAD_COLOR;
+    }
+}
+
 std::string compactJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
@@ -117,21 +131,22 @@ void FaceDetectService::detect(const httplib::Request &request, httplib::Respons
 {
     const auto started = std::chrono::steady_clock::now();
     cv::Mat picture;
-    if (!decodeUpload(request, picture, response)) {
+    cv::Size stored;
+    if (!decodeUpload(request, picture, stored, response)) {
         return;
     }
-    const std::vector<cv::Rect> faces = m_pipeline.run(picture);
+    const std::vector<cv::Rect> faces = m_pipeline.run(picture, stored);
     answerFaces(faces, response);
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     qCInfo(lcFaceDetect).noquote() << QStringLiteral("%1x%2 picture, %3 faces, %4 ms")
-                                          .arg(picture.cols)
-                                          .arg(picture.rows)
+                                          .arg(stored.width)
+                                          .arg(stored.height)
                                           .arg(faces.size())
                                           .arg(elapsed.count());
 }
 
-bool FaceDetectService::decodeUpload(const httplib::Request &request, cv::Mat &picture,
+bool FaceDetectService::decodeUpload(const httplib::Request &request, cv::Mat &picture, cv::Size &stored,
                                      httplib::Response &response) const
 {
     if (!request.is_multipart_form_data()) {
@@ -168,14 +183,24 @@ bool FaceDetectService::decodeUpload(const httplib::Request &request, cv::Mat &p
         refuse(422, "the picture is truncated", response);
         return false;
     }
-    // Pixels as stored: the boxes must fit the picture that was sent, whatever its EXIF tag.
-    const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char *>(bytes.data()));
-    picture = cv::imdecode(encoded, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+    picture = decodeForSearch(bytes, header, m_pipeline);
+    stored = header.size();
     if (picture.empty()) {
         refuse(422, "the picture cannot be decoded", response);
         return false;
     }
     return true;
+}
+
+cv::Mat FaceDetectService::decodeForSearch(const std::string &bytes, const PictureHeader &header,
+                                           const DetectionPipeline &pipeline)
+{
+    // Pixels as stored: the boxes must fit the picture that was sent, whatever its EXIF tag.
+    // A JPEG is decoded straight to the scale that the search uses (libjpeg's DCT scaling).
+    const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char *>(bytes.data()));
+    const bool jpeg = header.format() == PictureHeader::Format::Jpeg;
+    const int reduction = jpeg ? pipeline.decodingReduction(header.size()) : 1;
+    return cv::imdecode(encoded, reducedColourFlag(reduction) | cv::IMREAD_IGNORE_ORIENTATION);
 }
 
 void FaceDetectService::answerFaces(const std::vector<cv::Rect> &faces, httplib::Response &response) const

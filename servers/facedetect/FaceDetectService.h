@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DetectionPipeline.h"
+#include "PictureHeader.h"
 
 #include <httplib.h>
 
@@ -26,10 +27,16 @@ public:
     // Safe from any thread; listen() returns once the requests under way are answered.
     void stop();
 
+    // The upload's pixels, at the reduced scale that the pipeline's search needs when the format
+    // allows it; empty when they cannot be decoded.
+    static cv::Mat decodeForSearch(const std::string &bytes, const PictureHeader &header,
+                                   const DetectionPipeline &pipeline);
+
 private:
     void detect(const httplib::Request &request, httplib::Response &response) const;
     // Sets `picture`, or the refusal in `response` and false.
-    bool decodeUpload(const httplib::Request &request, cv::Mat &picture, httplib::Response &response) const;
+    bool decodeUpload(const httplib::Request &request, cv::Mat &picture, cv::Size &stored,
+                      httplib::Response &response) const;
     void answerFaces(const std::vector<cv::Rect> &faces, httplib::Response &response) const;
     void refuse(int status, const std::string &message, httplib::Response &response) const;
     void explainError(const httplib::Request &request, httplib::Response &response) const;

@@ -8,9 +8,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QNetworkAccessManager>
+#include <QPainter>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -174,6 +178,50 @@ FaceTrace traceOfFace(const QImage &masked, const QImage &original, const QRect 
         trace.correlation = covariance / std::sqrt(varianceAfter * varianceBefore);
     }
     return trace;
+}
+
+// Keeps every thread of Qt's global pool busy until released, so that work queued there waits.
+class PoolHold {
+public:
+    PoolHold()
+        : m_workers(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_workers; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                m_started.release();
+                m_released.acquire();
+            });
+        }
+        m_started.acquire(m_workers);
+    }
+    ~PoolHold() { release(); }
+    PoolHold(const PoolHold &) = delete;
+    PoolHold &operator=(const PoolHold &) = delete;
+
+    void release()
+    {
+        m_released.release(m_workers);
+        m_workers = 0;
+    }
+
+private:
+    int m_workers;
+    QSemaphore m_started;
+    QSemaphore m_released;
+};
+
+// A 12-megapixel photo as a camera writes it.
+QString writeLargePhoto(const QString &path)
+{
+    QImage photo(4000, 3000, QImage::Format_RGB32);
+    QPainter painter(&photo);
+    QLinearGradient light(0, 0, photo.width(), photo.height());
+    light.setColorAt(0, QColor(40, 90, 160));
+    light.setColorAt(1, QColor(230, 200, 120));
+    painter.fillRect(photo.rect(), light);
+    painter.end();
+    photo.save(path, "JPEG", 92);
+    return path;
 }
 
 } // namespace
@@ -665,6 +713,48 @@ private Q_SLOTS:
                 QVERIFY2(!bytes.contains(marker), marker);
             }
         }
+    }
+
+    // The masker's thread goes on serving its events while a large photo is decoded and
+    // encoded for the upload, and while it is painted and written: that work waits in Qt's
+    // pool, held here, and nothing of it happens on this thread.
+    void largePhotoIsMaskedOffTheEventLoop()
+    {
+        const QString photo = writeLargePhoto(QDir::current().absoluteFilePath(QStringLiteral("pictures/large.jpg")));
+        const Faces faces = {QRect(1000, 800, 400, 500)};
+        m_service->setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply(faces)));
+        QSignalSpy ready(m_masker.get(), &FaceMasker::maskedPictureReady);
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(0);
+        const auto ticksGoOn = [&] {
+            const int before = ticks;
+            return waitUntil([&] { return ticks >= before + 5; });
+        };
+
+        auto decoding = std::make_unique<PoolHold>();
+        m_masker->calculateMd5(fileUrl(photo));
+        QVERIFY(ticksGoOn());
+        QVERIFY(m_service->uploads().isEmpty());
+        QCOMPARE(ready.count(), 0);
+
+        std::unique_ptr<PoolHold> painting;
+        connect(m_service.get(), &FakeFaceDetectService::uploadReceived, this,
+                [&] { painting = std::make_unique<PoolHold>(); });
+        const LogCapture log;
+        decoding.reset();
+        QVERIFY(waitUntil([&] { return !log.linesContaining(QStringLiteral("parseDetectFacesReply")).isEmpty(); }));
+        QVERIFY(ticksGoOn());
+        QCOMPARE(ready.count(), 0);
+        QCOMPARE(maskedFilesIn(QDir::current()), QStringList());
+
+        painting.reset();
+        QVERIFY(waitUntil([&] { return ready.count() == 1; }, 60000));
+        QCOMPARE(ready.first().value(1).toBool(), true);
+        const QImage masked(QUrl(ready.first().value(0).toString()).toLocalFile());
+        QCOMPARE(masked.size(), QSize(4000, 3000));
+        QVERIFY(isNearWhite(masked.pixel(faces.first().center()), lossyTolerance));
     }
 
     void eachStepIsLogged()

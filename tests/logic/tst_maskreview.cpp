@@ -146,8 +146,9 @@ private Q_SLOTS:
         const QString maskedUrl = mask(m_picture).value(0).toString();
 
         m_review->apply(maskedUrl, ReviewBoxes::json(boxes));
+        // Written off the event loop, as every masking is.
+        QTRY_COMPARE(m_results->count(), 2);
         QCOMPARE(m_errors->count(), 0);
-        QCOMPARE(m_results->count(), 2);
         const QString correctedUrl = m_results->last().value(0).toString();
         QCOMPARE(QUrl(correctedUrl).fileName(), QStringLiteral("vej.134912.webp"));
         QCOMPARE(m_results->last().value(1).toBool(), true);
@@ -156,11 +157,11 @@ private Q_SLOTS:
         m_masker->saveMaskedImage(fileUrl(copy));
         verifyMasked(QImage(copy), original(), boxes);
         // The correction can be reviewed in turn.
-        QCOMPARE(m_maskings->count(), 2);
+        QTRY_COMPARE(m_maskings->count(), 2);
         QCOMPARE(m_maskings->last().value(0).toString(), correctedUrl);
         QCOMPARE(m_maskings->last().value(4).toString(), ReviewBoxes::json(boxes));
         m_review->apply(correctedUrl, ReviewBoxes::json({missedFace}));
-        QCOMPARE(m_results->count(), 3);
+        QTRY_COMPARE(m_results->count(), 3);
         m_masker->saveMaskedImage(fileUrl(copy));
         verifyMasked(QImage(copy), original(), {missedFace});
     }
@@ -180,6 +181,7 @@ private Q_SLOTS:
         const QVariantList masking = mask(path);
         QCOMPARE(masking.mid(2), (QVariantList{32, 64, ReviewBoxes::json({QRect(4, 40, 20, 14)})}));
         m_review->apply(masking.value(0).toString(), ReviewBoxes::json({QRect(0, 50, 32, 14)}));
+        QTRY_COMPARE(m_results->count(), 2);
         QCOMPARE(m_errors->count(), 0);
         const QImage corrected(QUrl(m_results->last().value(0).toString()).toLocalFile());
         QCOMPARE(corrected.size(), QSize(32, 64));
@@ -236,8 +238,8 @@ private Q_SLOTS:
     {
         const QString maskedUrl = mask(m_picture).value(0).toString();
         m_review->apply(maskedUrl, ReviewBoxes::json(QVector<QRect>(MaskReview::maximumBoxes, foundFace).toList()));
+        QTRY_COMPARE(m_results->count(), 2);
         QCOMPARE(m_errors->count(), 0);
-        QCOMPARE(m_results->count(), 2);
     }
 
     void correctionOfAnotherPictureIsRefused_data()

@@ -1,7 +1,9 @@
 #include "DetectClient.h"
+#include "FaceCrowd.h"
 #include "FaceDetectProcess.h"
 #include "TestPictures.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTest>
 
@@ -67,6 +69,7 @@ private slots:
     void findsEveryFrontalFace_data();
     void findsEveryFrontalFace();
     void answersInPixelsOfLargePicture();
+    void masksSmallTiltedAndDimFacesOfACrowd();
     void putsNoBoxOnFaceFreePicture_data();
     void putsNoBoxOnFaceFreePicture();
     void refusesBadInput_data();
@@ -155,6 +158,20 @@ void FaceDetectServiceTest::answersInPixelsOfLargePicture()
     QVERIFY(large.rect().contains(boxes.first()));
 }
 
+void FaceDetectServiceTest::masksSmallTiltedAndDimFacesOfACrowd()
+{
+    // 24 faces from 1/100 to 9/100 of the picture's longer side, upright, tilted by 30 degrees,
+    // dim, and both: every one is covered whole, and no box lands beside them.
+    const FaceCrowd crowd(FaceCrowd::faceFreeBackgrounds().first(), {QSize(2000, 1500), 6, 4, 20, 180, 30});
+
+    const DetectReply reply = m_client->upload(TestPictures::jpeg(crowd.picture()));
+
+    QCOMPARE(reply.status, 200);
+    const FaceCrowd::Tally tally = crowd.tally(boxesOf(reply));
+    QCOMPARE(tally.whole, crowd.faces().size());
+    QCOMPARE(tally.stray, 0);
+}
+
 void FaceDetectServiceTest::putsNoBoxOnFaceFreePicture_data()
 {
     QTest::addColumn<QImage>("picture");
@@ -166,6 +183,11 @@ void FaceDetectServiceTest::putsNoBoxOnFaceFreePicture_data()
     QTest::newRow("one pixel") << filled(1, 1);
     QTest::newRow("one line") << filled(3000, 1);
     QTest::newRow("long thin strip") << filled(60000, 2);
+    // The backgrounds of the crowd, at 12 megapixels.
+    for (const QString &background : FaceCrowd::faceFreeBackgrounds()) {
+        QTest::addRow("%s at 4000x3000", qPrintable(QFileInfo(background).fileName()))
+            << TestPictures::read(background).scaled(4000, 3000);
+    }
 }
 
 void FaceDetectServiceTest::putsNoBoxOnFaceFreePicture()
