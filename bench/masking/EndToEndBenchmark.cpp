@@ -7,6 +7,7 @@
 #include "DetectClient.h"
 #include "FaceCrowd.h"
 #include "FaceMasker.h"
+#include "MaskedPicture.h"
 #include "PageClient.h"
 #include "ProgramRunner.h"
 
@@ -222,7 +223,7 @@ bool runPeer(const QString &peer, const QString &picture)
 bool runCodecs(const QString &picture)
 {
     const QImage decoded = QImageReader(picture).read();
-    return !FaceMasker::webpOf(decoded).isEmpty();
+    return !MaskedPicture::webp(decoded).isEmpty();
 }
 
 void printRun(int index, const Run &run)

@@ -2,8 +2,11 @@
 // photo upright and without metadata, the JPEG upload encoding, painting the boxes, the
 // WebP file) and a whole masking through FaceMasker against an instant local service, next
 // to the bare codecs on the same picture, which show what masking adds to them.
+#include "FaceDetectClient.h"
 #include "FaceMasker.h"
 #include "InstantFaceService.h"
+#include "MaskedPicture.h"
+#include "PictureSource.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -162,7 +165,7 @@ void reportEncoding(benchmark::State &state, const QImage &original, const QByte
 
 QList<QRect> replyFaces()
 {
-    return FaceMasker::parseFaceRecords(QJsonDocument::fromJson(facesReply).object());
+    return FaceDetectClient::parseFaceRecords(QJsonDocument::fromJson(facesReply).object());
 }
 
 void BM_DecodeBare(benchmark::State &state)
@@ -176,7 +179,7 @@ BENCHMARK(BM_DecodeBare)->Unit(benchmark::kMillisecond);
 void BM_DecodeForMasking(benchmark::State &state)
 {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FaceMasker::loadPicture(photoPath()));
+        benchmark::DoNotOptimize(PictureSource::load(photoPath()));
     }
 }
 BENCHMARK(BM_DecodeForMasking)->Unit(benchmark::kMillisecond);
@@ -207,21 +210,21 @@ void BM_WebPEncodeMasker(benchmark::State &state)
 {
     const QImage picture = pictureOf(state);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FaceMasker::webpOf(picture));
+        benchmark::DoNotOptimize(MaskedPicture::webp(picture));
     }
-    reportEncoding(state, picture, FaceMasker::webpOf(picture));
+    reportEncoding(state, picture, MaskedPicture::webp(picture));
 }
 BENCHMARK(BM_WebPEncodeMasker)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PaintFaces(benchmark::State &state)
 {
-    const QImage picture = FaceMasker::loadPicture(photoPath());
+    const QImage picture = PictureSource::load(photoPath());
     const QList<QRect> faces = replyFaces();
     for (auto _ : state) {
         state.PauseTiming();
         QImage canvas = picture.copy();
         state.ResumeTiming();
-        FaceMasker::paintFaceRects(canvas, faces);
+        MaskedPicture::paint(canvas, faces);
         benchmark::DoNotOptimize(canvas.constBits());
     }
 }
@@ -232,7 +235,7 @@ void BM_BareCodecs(benchmark::State &state)
 {
     for (auto _ : state) {
         const QImage picture = QImageReader(photoPath()).read();
-        benchmark::DoNotOptimize(FaceMasker::webpOf(picture));
+        benchmark::DoNotOptimize(MaskedPicture::webp(picture));
     }
 }
 BENCHMARK(BM_BareCodecs)->Unit(benchmark::kMillisecond);
@@ -241,9 +244,9 @@ BENCHMARK(BM_BareCodecs)->Unit(benchmark::kMillisecond);
 void BM_Upload(benchmark::State &state)
 {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FaceMasker::uploadOf(photoPath(), QFuture<QImage>()));
+        benchmark::DoNotOptimize(PictureSource::upload(photoPath(), QFuture<QImage>()));
     }
-    state.counters["bytes"] = double(FaceMasker::uploadOf(photoPath(), QFuture<QImage>()).size());
+    state.counters["bytes"] = double(PictureSource::upload(photoPath(), QFuture<QImage>()).size());
 }
 BENCHMARK(BM_Upload)->Unit(benchmark::kMillisecond);
 
@@ -253,12 +256,12 @@ void BM_MaskingSteps(benchmark::State &state)
 {
     const QString output = QDir(photoDirectory()).filePath(QStringLiteral("vej.steps.webp"));
     for (auto _ : state) {
-        QImage picture = FaceMasker::loadPicture(photoPath());
-        benchmark::DoNotOptimize(FaceMasker::uploadOf(photoPath(), QFuture<QImage>()));
-        FaceMasker::paintFaceRects(picture, replyFaces());
+        QImage picture = PictureSource::load(photoPath());
+        benchmark::DoNotOptimize(PictureSource::upload(photoPath(), QFuture<QImage>()));
+        MaskedPicture::paint(picture, replyFaces());
         QFile file(output);
         file.open(QIODevice::WriteOnly);
-        file.write(FaceMasker::webpOf(picture));
+        file.write(MaskedPicture::webp(picture));
     }
 }
 BENCHMARK(BM_MaskingSteps)->Unit(benchmark::kMillisecond);

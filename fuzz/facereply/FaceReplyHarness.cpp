@@ -1,6 +1,7 @@
 #include "FaceReplyHarness.h"
 
-#include "FaceMasker.h"
+#include "FaceDetectClient.h"
+#include "MaskedPicture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,7 +36,7 @@ FaceReplyHarness::FaceReplyHarness()
 QString FaceReplyHarness::run(const QByteArray &input)
 {
     const QJsonObject reply = QJsonDocument::fromJson(input).object();
-    const QList<QRect> faces = FaceMasker::parseFaceRecords(reply);
+    const QList<QRect> faces = FaceDetectClient::parseFaceRecords(reply);
     const int records = reply.value(QStringLiteral("face_records")).toArray().size();
     if (faces.size() != records) {
         return QStringLiteral("%1 records gave %2 boxes").arg(records).arg(faces.size());
@@ -49,6 +50,6 @@ QString FaceReplyHarness::run(const QByteArray &input)
                 .arg(face.bottom());
         }
     }
-    FaceMasker::paintFaceRects(m_picture, faces);
+    MaskedPicture::paint(m_picture, faces);
     return {};
 }

@@ -1,6 +1,8 @@
 #include "MaskReview.h"
 
 #include "FaceMasker.h"
+#include "MaskBoxes.h"
+#include "PictureSource.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -14,9 +16,6 @@
 
 namespace {
 
-const std::array<QString, 4> boxKeys = {QStringLiteral("left"), QStringLiteral("top"), QStringLiteral("width"),
-                                        QStringLiteral("height")};
-
 // What a file holds, to tell later whether it changed; empty when it cannot be read.
 QByteArray fingerprintOf(const QString &path)
 {
@@ -28,34 +27,11 @@ QByteArray fingerprintOf(const QString &path)
     return hash.addData(&file) ? hash.result() : QByteArray();
 }
 
-QString boxesJson(const QList<QRect> &boxes)
-{
-    QJsonArray array;
-    for (const QRect &box : boxes) {
-        array.append(QJsonObject{
-            {boxKeys[0], box.left()}, {boxKeys[1], box.top()}, {boxKeys[2], box.width()}, {boxKeys[3], box.height()}});
-    }
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-// The detected boxes as the page may send them back: within the picture, none empty.
-QList<QRect> boxesWithin(const QList<QRect> &faceRects, const QSize &pictureSize)
-{
-    const QRect picture(QPoint(0, 0), pictureSize);
-    QList<QRect> boxes;
-    for (const QRect &rect : faceRects) {
-        const QRect box = rect.normalized() & picture;
-        if (!box.isEmpty()) {
-            boxes.append(box);
-        }
-    }
-    return boxes;
-}
-
 // A box's left, top, width and height when all four are whole numbers.
 bool readBox(const QJsonValue &value, std::array<double, 4> &numbers)
 {
     const QJsonObject box = value.toObject();
+    const std::array<QString, 4> &boxKeys = MaskBoxes::keys();
     for (std::size_t i = 0; i < boxKeys.size(); ++i) {
         const QJsonValue number = box.value(boxKeys[i]);
         numbers[i] = number.toDouble();
@@ -93,7 +69,7 @@ void MaskReview::remember(const QString &maskedUrl, const QString &sourcePath, c
 {
     m_masking = Masking{maskedUrl, sourcePath, pictureSize, fingerprintOf(sourcePath)};
     Q_EMIT maskingReady(maskedUrl, QUrl::fromLocalFile(sourcePath).toString(), pictureSize.width(),
-                        pictureSize.height(), boxesJson(boxesWithin(faceRects, pictureSize)));
+                        pictureSize.height(), MaskBoxes::json(MaskBoxes::within(faceRects, pictureSize)));
 }
 
 void MaskReview::apply(const QString &maskedUrl, const QString &boxesJson)
@@ -105,7 +81,7 @@ void MaskReview::apply(const QString &maskedUrl, const QString &boxesJson)
     }
     // Read again from its file, checked against what was masked, so that no masked copy is
     // ever masked over.
-    const QImage original = FaceMasker::loadPicture(m_masking.sourcePath);
+    const QImage original = PictureSource::load(m_masking.sourcePath);
     if (original.size() != m_masking.pictureSize || m_masking.fingerprint.isEmpty() ||
         fingerprintOf(m_masking.sourcePath) != m_masking.fingerprint) {
         reportFailure(ErrorCodeContainer::ReviewPictureChanged, m_masking.sourcePath);

@@ -44,6 +44,16 @@ QString OnDemandService::bundledExecutable(const QString &name)
     return services.exists() ? services.absoluteFilePath(name) : QString();
 }
 
+OnDemandService *OnDemandService::bundled(const QString &name, const QStringList &arguments, const QString &host,
+                                          quint16 port, QObject *parent)
+{
+    const QString executable = bundledExecutable(name);
+    if (executable.isEmpty()) {
+        return nullptr;
+    }
+    return new OnDemandService(executable, arguments, host, port, parent);
+}
+
 void OnDemandService::whenAnswering(QObject *context, Proceed proceed, Fail fail)
 {
     if (!isThisMachine(m_host)) {
@@ -95,6 +105,10 @@ void OnDemandService::start()
     m_process = new ServiceProcess(this);
     // The service's own lines go where the program's go, and nothing piles up unread.
     m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!m_outputForwarded) {
+        m_process->setStandardOutputFile(QProcess::nullDevice());
+        m_process->setStandardErrorFile(QProcess::nullDevice());
+    }
     connect(m_process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this, &OnDemandService::handleExit);
     connect(m_process, &QProcess::errorOccurred, this, &OnDemandService::handleStartFailure);
     m_process->start(m_executable, m_arguments);

@@ -45,9 +45,15 @@ public:
     // The bundled service called name beside an installed program; empty when the program
     // does not sit in the installed layout (as in the build tree), where nothing is started.
     static QString bundledExecutable(const QString &name);
+    // The bundled service called name, started with arguments when nothing answers on host's
+    // port; null where bundledExecutable finds none.
+    static OnDemandService *bundled(const QString &name, const QStringList &arguments, const QString &host,
+                                    quint16 port, QObject *parent);
 
     void setStartTimeout(int milliseconds) { m_startTimeout = milliseconds; }
     void setStopTimeout(int milliseconds) { m_stopTimeout = milliseconds; }
+    // Off: the service's output is dropped instead of going where the program's goes.
+    void setOutputForwarded(bool forwarded) { m_outputForwarded = forwarded; }
 
     // Calls proceed once the service answers, or fail when it cannot be started; neither is
     // called when context is gone by then. Returns at once.
@@ -77,4 +83,5 @@ private:
     QTimer m_pollTimer;
     int m_startTimeout = defaultStartTimeout;
     int m_stopTimeout = defaultStopTimeout;
+    bool m_outputForwarded = true;
 };

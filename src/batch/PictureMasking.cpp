@@ -1,0 +1,142 @@
+#include "PictureMasking.h"
+
+#include "MaskBoxes.h"
+#include "PictureSource.h"
+#include "WhenReady.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QUrl>
+#include <QtConcurrent>
+
+namespace {
+
+const QString unreadable = QStringLiteral("not a readable picture");
+
+// Empty when written; otherwise why not.
+QString saved(const QString &path, const QByteArray &content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    }
+    return QString();
+}
+
+// The boxes file: what a review of the masking starts from, under the names the review's
+// maskingEvent gives them.
+QByteArray boxesFile(const OutputPlan::Entry &entry, const QSize &size, const QList<QRect> &boxes)
+{
+    const QJsonObject masking{{QStringLiteral("maskedUrl"), QUrl::fromLocalFile(entry.output).toString()},
+                              {QStringLiteral("pictureUrl"), QUrl::fromLocalFile(entry.picture.path).toString()},
+                              {QStringLiteral("pictureWidth"), size.width()},
+                              {QStringLiteral("pictureHeight"), size.height()},
+                              {QStringLiteral("boxes"), MaskBoxes::toJson(boxes)}};
+    return QJsonDocument(masking).toJson(QJsonDocument::Indented);
+}
+
+// The masked copy, and its boxes file when the entry names one; the result but for its names.
+PictureResult written(QImage picture, const QList<QRect> &faceRects, const OutputPlan::Entry &entry,
+                      MaskedPicture::Format format)
+{
+    PictureResult result;
+    const QList<QRect> boxes = MaskBoxes::within(faceRects, picture.size());
+    const QByteArray encoded = MaskedPicture::maskAndEncode(picture, faceRects, format);
+    if (encoded.isEmpty()) {
+        result.failure = QStringLiteral("the masked picture could not be encoded");
+        return result;
+    }
+    const QString folder = QFileInfo(entry.output).path();
+    if (!QDir().mkpath(folder)) {
+        result.failure = QStringLiteral("cannot make the folder ") + folder;
+        return result;
+    }
+    result.failure = saved(entry.output, encoded);
+    if (result.failure.isEmpty() && !entry.boxes.isEmpty()) {
+        result.failure = saved(entry.boxes, boxesFile(entry, picture.size(), boxes));
+    }
+    result.masked = result.failure.isEmpty();
+    result.faces = boxes.size();
+    return result;
+}
+
+} // namespace
+
+PictureMasking::PictureMasking(const OutputPlan::Entry &entry, const FaceDetectClient &client,
+                               MaskedPicture::Format format, QObject *parent)
+    : QObject(parent)
+    , m_entry(entry)
+    , m_client(client)
+    , m_format(format)
+{
+}
+
+void PictureMasking::start()
+{
+    if (!m_entry.refusal.isEmpty()) {
+        fail(m_entry.refusal);
+        return;
+    }
+    const QString path = m_entry.picture.path;
+    if (!PictureSource::looksReadable(path)) {
+        fail(unreadable);
+        return;
+    }
+    m_picture = QtConcurrent::run(&PictureSource::load, path);
+    whenReady(this, QtConcurrent::run(&PictureSource::upload, path, m_picture),
+              [this](const QByteArray &jpeg) { send(jpeg); });
+}
+
+void PictureMasking::send(const QByteArray &jpeg)
+{
+    if (jpeg.isEmpty()) {
+        fail(unreadable);
+        return;
+    }
+    m_client.detect(this, jpeg, [this](const FaceDetectClient::Answer &answer) { receive(answer); });
+}
+
+void PictureMasking::receive(const FaceDetectClient::Answer &answer)
+{
+    using Outcome = FaceDetectClient::Answer::Outcome;
+    switch (answer.outcome) {
+    case Outcome::Unavailable:
+        fail(QStringLiteral("no face-detection service at %1: %2").arg(m_client.serviceUrl(), answer.details));
+        return;
+    case Outcome::NetworkFailure:
+        fail(QStringLiteral("the face-detection service at %1 did not answer: %2")
+                 .arg(m_client.serviceUrl(), answer.details));
+        return;
+    case Outcome::Refused:
+        fail(QStringLiteral("the face-detection service refused the picture: ") + answer.details);
+        return;
+    case Outcome::Faces:
+        whenReady(this, m_picture, [this, faces = answer.faces](const QImage &picture) { paint(picture, faces); });
+        return;
+    }
+}
+
+void PictureMasking::paint(const QImage &picture, const QList<QRect> &faceRects)
+{
+    if (picture.isNull()) {
+        fail(QStringLiteral("the picture did not decode"));
+        return;
+    }
+    m_picture = QFuture<QImage>();
+    whenReady(this, QtConcurrent::run(written, picture, faceRects, m_entry, m_format), [this](PictureResult result) {
+        result.shown = m_entry.picture.shown;
+        result.shownOutput = result.masked ? m_entry.shownOutput : QString();
+        Q_EMIT finished(result);
+    });
+}
+
+void PictureMasking::fail(const QString &reason)
+{
+    PictureResult result;
+    result.shown = m_entry.picture.shown;
+    result.failure = reason;
+    Q_EMIT finished(result);
+}

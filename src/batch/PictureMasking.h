@@ -1,0 +1,41 @@
+#pragma once
+
+#include "FaceDetectClient.h"
+#include "MaskedPicture.h"
+#include "OutputPlan.h"
+#include "PictureResult.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QObject>
+
+// One picture of a batch, masked as Quillet masks: read upright, sent to the face-detection
+// service, an opaque white box painted over every face, and the copy written in the format
+// chosen. Decoding, encoding and writing run on Qt's thread pool; the picture is decoded while
+// the service searches it.
+//
+// The copy (and its boxes file) is written under a temporary name in its folder and renamed
+// when complete, so that no partial file ever bears its name; nothing is written for a picture
+// that could not be masked. Ends in exactly one finished().
+class PictureMasking : public QObject {
+    Q_OBJECT
+public:
+    PictureMasking(const OutputPlan::Entry &entry, const FaceDetectClient &client, MaskedPicture::Format format,
+                   QObject *parent = nullptr);
+
+    void start();
+
+Q_SIGNALS:
+    void finished(const PictureResult &result);
+
+private:
+    void send(const QByteArray &jpeg);
+    void receive(const FaceDetectClient::Answer &answer);
+    void paint(const QImage &picture, const QList<QRect> &faceRects);
+    void fail(const QString &reason);
+
+    OutputPlan::Entry m_entry;
+    const FaceDetectClient &m_client;
+    MaskedPicture::Format m_format;
+    QFuture<QImage> m_picture;
+};

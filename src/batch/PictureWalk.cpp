@@ -1,0 +1,88 @@
+#include "PictureWalk.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QSet<QString> &pictureSuffixes()
+{
+    static const QSet<QString> suffixes = [] {
+        QSet<QString> names;
+        for (const QByteArray &format : QImageReader::supportedImageFormats()) {
+            names.insert(QString::fromLatin1(format).toLower());
+        }
+        return names;
+    }();
+    return suffixes;
+}
+
+QString joined(const QString &folder, const QString &below)
+{
+    return QDir::cleanPath(folder + QLatin1Char('/') + below);
+}
+
+// With one slash at its end, so that a prefix is a whole folder.
+QString asFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    return clean.endsWith(QLatin1Char('/')) ? clean : clean + QLatin1Char('/');
+}
+
+} // namespace
+
+PictureWalk::PictureWalk(const QStringList &paths, const QString &outputDirectory)
+    : m_outputDirectory(QFileInfo(outputDirectory).absoluteFilePath())
+{
+    for (const QString &given : paths) {
+        const QFileInfo info(given);
+        if (info.isDir()) {
+            walkFolder(given);
+        } else if (info.isFile()) {
+            add(info.absoluteFilePath(), given, info.fileName());
+        } else {
+            m_missing.append({given, info.exists() || info.isSymLink() ? QStringLiteral("not a file or folder")
+                                                                       : QStringLiteral("no such file or folder")});
+        }
+    }
+}
+
+bool PictureWalk::isPicture(const QString &path)
+{
+    return pictureSuffixes().contains(QFileInfo(path).suffix().toLower()) || !QImageReader::imageFormat(path).isEmpty();
+}
+
+void PictureWalk::walkFolder(const QString &given)
+{
+    const QDir folder(given);
+    const QString output = asFolder(m_outputDirectory);
+    const QString walked = asFolder(folder.absolutePath());
+    const bool outputInside = output.startsWith(walked) && output != walked;
+    QStringList below;
+    QDirIterator files(given, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!outputInside || !QFileInfo(path).absoluteFilePath().startsWith(output)) {
+            below.append(folder.relativeFilePath(path));
+        }
+    }
+    std::sort(below.begin(), below.end());
+    for (const QString &relative : qAsConst(below)) {
+        add(folder.absoluteFilePath(relative), joined(given, relative), relative);
+    }
+}
+
+void PictureWalk::add(const QString &path, const QString &shown, const QString &relative)
+{
+    m_files.append(path);
+    if (isPicture(path)) {
+        m_pictures.append({path, shown, relative});
+    } else {
+        m_skipped.append(shown);
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+// A decoded picture with an opaque white box over every face, and the file it is written as.
+class MaskedPicture {
+public:
+    enum class Format { WebP, Png, Jpeg };
+
+    MaskedPicture() = delete;
+
+    // Boxes in the picture's own pixels; parts outside it are clipped.
+    static void paint(QImage &picture, const QList<QRect> &faceRects);
+    // The file's bytes in format, empty when the picture cannot be encoded: lossy WebP through
+    // libwebp, lossless PNG, or JPEG at Qt's default quality.
+    static QByteArray encode(const QImage &picture, Format format);
+    // paint, then encode: what every masking writes.
+    static QByteArray maskAndEncode(QImage &picture, const QList<QRect> &faceRects, Format format);
+    // The masked picture as Quillet writes it: lossy WebP, empty when it cannot be encoded.
+    static QByteArray webp(const QImage &picture);
+};
