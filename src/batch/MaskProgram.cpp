@@ -96,7 +96,9 @@ int MaskProgram::run(const QStringList &arguments)
     case MaskCommandLine::Request::Mask:
         break;
     }
-    // What goes wrong is told in the report; the classes' trace lines would only crowd it.
+    // What goes wrong is told in the report; the classes' trace lines and the image plugins'
+    // warnings ("JPEG datastream contains no image") would only break into it.
     log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     return mask(parsed.options);
 }

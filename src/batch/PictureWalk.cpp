@@ -59,15 +59,15 @@ bool PictureWalk::isPicture(const QString &path)
 
 void PictureWalk::walkFolder(const QString &given)
 {
-    const QDir folder(given);
+    const QDir folder(QFileInfo(given).absoluteFilePath());
     const QString output = asFolder(m_outputDirectory);
     const QString walked = asFolder(folder.absolutePath());
     const bool outputInside = output.startsWith(walked) && output != walked;
     QStringList below;
-    QDirIterator files(given, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator files(folder.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        if (!outputInside || !QFileInfo(path).absoluteFilePath().startsWith(output)) {
+        if (!outputInside || !path.startsWith(output)) {
             below.append(folder.relativeFilePath(path));
         }
     }

@@ -98,7 +98,8 @@ private Q_SLOTS:
         const QString data = QStringLiteral(OMBREL_INSTALL_DATADIR "/");
         const QString shared = QStringLiteral(OMBREL_INSTALL_SHAREDIR "/");
         for (const QString &path :
-             {bin + "quillet", bin + "brantle", services + "ombrel-facedetect", services + "ombrel-assessd",
+             {bin + "quillet", bin + "brantle", bin + "ombrel-mask", shared + "man/man1/ombrel-mask.1.gz",
+              services + "ombrel-facedetect", services + "ombrel-assessd",
               data + "models/blazeface/face_detection_back_256x256_barracuda.onnx",
               data + "models/blazeface/face_detection_front_128x128_barracuda.onnx", data + "models/blazeface/LICENSE",
               data + "sample-data/603183.csv", shared + "applications/quillet.desktop",
@@ -138,6 +139,30 @@ private Q_SLOTS:
         QVERIFY2(program.output().contains(QStringLiteral("detector: BlazeFace")), qPrintable(program.output()));
 
         quit(program, *page);
+    }
+
+    // ombrel-mask starts the installed service itself, and stops it when it is done.
+    void ombrelMaskMasksAFolder()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("album")));
+        QVERIFY(QFile::copy(photograph, folder.filePath(QStringLiteral("album/hopper.jpg"))));
+        QProcess mask;
+        mask.setWorkingDirectory(folder.path());
+        mask.setProcessChannelMode(QProcess::MergedChannels);
+
+        mask.start(installed(QStringLiteral("ombrel-mask")), {QStringLiteral("album")});
+
+        QVERIFY(mask.waitForFinished(maskingTimeout));
+        const QString out = QString::fromUtf8(mask.readAll());
+        QCOMPARE(mask.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(mask.exitCode() == 0, qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("Pictures masked: 1 of 1\n")), qPrintable(out));
+        const QImage masked(folder.filePath(QStringLiteral("masked/hopper.webp")));
+        QCOMPARE(masked.size(), QImage(photograph).size());
+        QVERIFY(allWhite(masked, faceCore));
+        QVERIFY2(waitUntil([] { return portsInUse().isEmpty(); }, 5000),
+                 ("still listening: " + listOf(portsInUse())).constData());
     }
 
     void brantleAnswersFromItsOwnServer()

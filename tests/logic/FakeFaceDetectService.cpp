@@ -108,41 +108,48 @@ void FakeFaceDetectService::handleRequest(QTcpSocket *socket, const QByteArray &
     const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
     m_uploads.append(
         FaceUpload::parse(requestLine.value(0), requestLine.value(1), headerValue(head, "content-type"), body));
+    const Reply reply = m_chooser ? m_chooser(m_uploads.last()) : m_reply;
     Q_EMIT uploadReceived();
     if (m_heldCount > 0) {
-        m_held.append(socket);
+        m_held.append({socket, reply});
         if (m_held.size() == m_heldCount) {
             releaseHeld();
         }
         return;
     }
-    respond(socket);
+    respond(socket, reply);
+}
+
+void FakeFaceDetectService::setReply(const Reply &reply)
+{
+    m_reply = reply;
+    m_chooser = nullptr;
 }
 
 void FakeFaceDetectService::releaseHeld()
 {
     m_heldCount = 0;
     std::reverse(m_held.begin(), m_held.end());
-    for (const QPointer<QTcpSocket> &socket : qAsConst(m_held)) {
+    for (const auto &[socket, reply] : qAsConst(m_held)) {
         if (socket) {
-            respond(socket);
+            respond(socket, reply);
         }
     }
     m_held.clear();
 }
 
-void FakeFaceDetectService::respond(QTcpSocket *socket)
+void FakeFaceDetectService::respond(QTcpSocket *socket, const Reply &reply)
 {
-    switch (m_reply.behaviour) {
+    switch (reply.behaviour) {
     case Behaviour::NeverAnswer:
         return;
     case Behaviour::CloseConnection:
         socket->abort();
         return;
     case Behaviour::Answer:
-        socket->write("HTTP/1.1 " + QByteArray::number(m_reply.status) + ' ' + reasonPhrase(m_reply.status) +
-                      "\r\nContent-Type: application/json\r\nContent-Length: " +
-                      QByteArray::number(m_reply.body.size()) + "\r\nConnection: close\r\n\r\n" + m_reply.body);
+        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) +
+                      "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+                      "\r\nConnection: close\r\n\r\n" + reply.body);
         socket->disconnectFromHost();
         return;
     }

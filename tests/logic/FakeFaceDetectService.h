@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTcpServer>
 
+#include <functional>
+
 class QTcpSocket;
 
 // A face-detection HTTP service on 127.0.0.1 for tests: it reads each request, keeps what
@@ -33,7 +35,10 @@ public:
     // Port 0 takes any free port.
     bool listen(quint16 port = 0);
     QString url() const;
-    void setReply(const Reply &reply) { m_reply = reply; }
+    void setReply(const Reply &reply);
+    // Each upload gets the reply that chooser picks for it; setReply's reply again after
+    // setReply.
+    void setReplies(std::function<Reply(const FaceUpload &)> chooser) { m_chooser = std::move(chooser); }
     // Keeps the next count requests unanswered until all have come, then answers them
     // newest first.
     void holdRequests(int count) { m_heldCount = count; }
@@ -51,13 +56,14 @@ private:
     void accept();
     void read(QTcpSocket *socket);
     void handleRequest(QTcpSocket *socket, const QByteArray &head, const QByteArray &body);
-    void respond(QTcpSocket *socket);
+    void respond(QTcpSocket *socket, const Reply &reply);
     void releaseHeld();
 
     QTcpServer m_server;
     Reply m_reply;
     int m_heldCount = 0;
-    QList<QPointer<QTcpSocket>> m_held;
+    std::function<Reply(const FaceUpload &)> m_chooser;
+    QList<QPair<QPointer<QTcpSocket>, Reply>> m_held;
     QHash<QTcpSocket *, Connection> m_connections;
     QList<FaceUpload> m_uploads;
 };
