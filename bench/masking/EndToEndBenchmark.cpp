@@ -4,6 +4,7 @@
 // through the codecs that any masking needs. Runs alternate their order and each run's times
 // are read as ratios to facedetect's, so that other work on the machine cancels out. README.md
 // has the figures and how to run it.
+#include "BenchProcesses.h"
 #include "DetectClient.h"
 #include "FaceCrowd.h"
 #include "FaceMasker.h"
@@ -13,20 +14,14 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +32,6 @@ namespace {
 const QUrl bridgeUrl(QStringLiteral("ws://127.0.0.1:1926"));
 // Keeps the program away from the assess-stock server.
 const QByteArray quietRpc = "protocol: amqp\n";
-constexpr int failed = -1;
 
 struct Options {
     QString quillet;
@@ -58,90 +52,6 @@ struct Run {
     double serviceCpu = 0;
     double peerCpu = 0;
 };
-
-// Processor time a running process has used so far, in milliseconds.
-double cpuMillisecondsOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    // The fields after the command name, which ends with the last ')': utime and stime are
-    // the 12th and 13th of them.
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) * 1000.0 / sysconf(_SC_CLK_TCK);
-}
-
-// Processor time of the children that have ended so far, in milliseconds.
-double cpuMillisecondsOfEndedChildren()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto milliseconds = [](const timeval &time) {
-        return time.tv_sec * 1000.0 + time.tv_usec / 1000.0;
-    };
-    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
-}
-
-// Processor time that work costs the given processes.
-double cpuOf(const std::vector<qint64> &pids, const std::function<void()> &work)
-{
-    double before = 0;
-    for (qint64 pid : pids) {
-        before += cpuMillisecondsOf(pid);
-    }
-    work();
-    double after = 0;
-    for (qint64 pid : pids) {
-        after += cpuMillisecondsOf(pid);
-    }
-    return after - before;
-}
-
-// The pictures: a 12-megapixel group of five faces 48 to 237 pixels wide, the crowd of the
-// recall benchmark, and a 1-megapixel picture of three faces.
-FaceCrowd::Layout layoutOf(const QString &name)
-{
-    if (name == QStringLiteral("crowd")) {
-        return FaceCrowd::twelveMegapixels();
-    }
-    if (name == QStringLiteral("small")) {
-        return {QSize(1155, 866), 3, 1, 40, 160, 0};
-    }
-    return {QSize(4000, 3000), 5, 1, 48, 237, 0};
-}
-
-double millisecondsOf(const std::function<bool()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    return work() ? timer.nsecsElapsed() / 1e6 : failed;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-bool waitForPort(quint16 port)
-{
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        if (ProgramRunner::isListening(port)) {
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return false;
-}
 
 Options parseOptions(const QGuiApplication &application)
 {
@@ -211,13 +121,6 @@ bool askService(DetectClient &client, const QByteArray &jpeg)
     return done && DetectClient::finish(reply).status == 200;
 }
 
-bool runPeer(const QString &peer, const QString &picture)
-{
-    QProcess process;
-    process.start(peer, {picture});
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() != 255;
-}
-
 // What any masking must do with the picture however fast its search: decode it and write the
 // WebP file.
 bool runCodecs(const QString &picture)
@@ -240,7 +143,7 @@ void printSummary(const std::vector<Run> &runs)
         for (const Run &run : runs) {
             values.push_back(field(run));
         }
-        return median(values);
+        return BenchProcesses::median(values);
     };
     std::printf(
         "-----+-------------------------------------+---------------+----------------------------+--------------\n");
@@ -265,30 +168,26 @@ int main(int argc, char *argv[])
 
     QTemporaryDir pictures;
     const QString picture = pictures.filePath(options.picture + QStringLiteral(".jpg"));
-    const FaceCrowd crowd(FaceCrowd::faceFreeBackgrounds().first(), layoutOf(options.picture));
+    const FaceCrowd crowd(FaceCrowd::faceFreeBackgrounds().first(), BenchProcesses::pictureLayout(options.picture));
     crowd.picture().save(picture, "JPEG", 92);
     QFile file(picture);
     file.open(QIODevice::ReadOnly);
     const QByteArray jpeg = file.readAll();
 
-    const quint16 servicePort = freePort();
     QProcess service;
-    service.setStandardOutputFile(QProcess::nullDevice());
-    service.setStandardErrorFile(QProcess::nullDevice());
-    service.start(options.service,
-                  {QStringLiteral("--port"), QString::number(servicePort), QStringLiteral("--models"), options.models});
-    const QString serviceUrl = QStringLiteral("http://127.0.0.1:%1/api/face/Detect").arg(servicePort);
+    const QString serviceUrl = BenchProcesses::startService(service, options.service, options.models);
     ProgramRunner quillet(options.quillet);
     quillet.writeSettings(QStringLiteral("rpcsubsystem.yml"), quietRpc);
     quillet.writeSettings(QStringLiteral("camerasubsystem.yml"), "serverFaceDetectUrl: " + serviceUrl.toUtf8() + "\n");
-    if (!waitForPort(servicePort) || !quillet.start() || !quillet.waitForListening(1926)) {
+    if (serviceUrl.isEmpty() || !quillet.start() || !quillet.waitForListening(1926)) {
         std::fprintf(stderr, "the service or Quillet did not start (is 127.0.0.1:1926 free?)\n");
         return 1;
     }
     PageClient page(bridgeUrl);
     DetectClient client{QUrl(serviceUrl)};
     quint64 number = FaceMasker::firstMaskedImageNumber;
-    if (!page.waitUntilReady() || !maskThroughPage(page, picture, number++) || !runPeer(options.peer, picture)) {
+    if (!page.waitUntilReady() || !maskThroughPage(page, picture, number++) ||
+        !BenchProcesses::runPeer(options.peer, picture)) {
         std::fprintf(stderr, "the first masking or facedetect failed (apt-get install facedetect)\n");
         return 1;
     }
@@ -305,20 +204,23 @@ int main(int argc, char *argv[])
         Run run;
         const std::vector<std::function<void()>> steps = {
             [&] {
-                run.maskingCpu = cpuOf({quillet.process().processId(), service.processId()}, [&] {
-                    run.masking = millisecondsOf([&] { return maskThroughPage(page, picture, number++); });
+                run.maskingCpu = BenchProcesses::cpuOf({quillet.process().processId(), service.processId()}, [&] {
+                    run.masking =
+                        BenchProcesses::millisecondsOf([&] { return maskThroughPage(page, picture, number++); });
                 });
             },
             [&] {
-                run.serviceCpu = cpuOf({service.processId()},
-                                       [&] { run.service = millisecondsOf([&] { return askService(client, jpeg); }); });
+                run.serviceCpu = BenchProcesses::cpuOf({service.processId()}, [&] {
+                    run.service = BenchProcesses::millisecondsOf([&] { return askService(client, jpeg); });
+                });
             },
             [&] {
-                const double before = cpuMillisecondsOfEndedChildren();
-                run.peer = millisecondsOf([&] { return runPeer(options.peer, picture); });
-                run.peerCpu = cpuMillisecondsOfEndedChildren() - before;
+                const double before = BenchProcesses::cpuMillisecondsOfEndedChildren();
+                run.peer =
+                    BenchProcesses::millisecondsOf([&] { return BenchProcesses::runPeer(options.peer, picture); });
+                run.peerCpu = BenchProcesses::cpuMillisecondsOfEndedChildren() - before;
             },
-            [&] { run.codecs = millisecondsOf([&] { return runCodecs(picture); }); },
+            [&] { run.codecs = BenchProcesses::millisecondsOf([&] { return runCodecs(picture); }); },
         };
         // Every other run backwards, so that no step always follows the same one.
         for (size_t step = 0; step < steps.size(); ++step) {
