@@ -1,6 +1,7 @@
 # The Debian package: `cpack -G DEB` in the build folder (or `cmake --build build --target
 # package`) makes ombrel_<version>_<arch>.deb from the install rules, both programs and both
-# services with their models and sample data. Install it with `apt install ./<file>.deb`.
+# services with their models and sample data, and ombrel-mask with its manual page. Install it
+# with `apt install ./<file>.deb`.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ombrel)
 set(CPACK_PACKAGE_VENDOR Orvanta)
@@ -9,7 +10,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quillet masks faces in pictures; Brantle 
 set(CPACK_PACKAGE_DESCRIPTION
     "Two desktop programs with the local services they start when they need them: Quillet masks \
 the faces in a picture through a face-detection service on this machine, Brantle assesses stocks \
-and computes sell-out prices through an assess-stock server on this machine.")
+and computes sell-out prices through an assess-stock server on this machine. ombrel-mask masks \
+the faces in whole folders of pictures from the command line, with Quillet's masking.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ombrel)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -22,9 +22,7 @@ namespace {
 
 struct Options {
     QString mask;
-    QString service;
-    QString models;
-    QString peer;
+    BenchProcesses::Programs programs;
     int pictures = 100;
     // ombrel-mask's runs: --jobs and --format of each.
     QList<QPair<int, QString>> runs;
@@ -44,21 +42,14 @@ Options parseOptions(const QGuiApplication &application)
     parser.addHelpOption();
     const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("ombrel-mask executable."),
                                   QStringLiteral("file"), QStringLiteral(OMBREL_MASK));
-    const QCommandLineOption service(QStringLiteral("service"), QStringLiteral("ombrel-facedetect executable."),
-                                     QStringLiteral("file"), QStringLiteral(OMBREL_FACEDETECT));
-    const QCommandLineOption models(QStringLiteral("models"), QStringLiteral("Folder of the BlazeFace model."),
-                                    QStringLiteral("dir"), QStringLiteral(OMBREL_MODELS));
-    const QCommandLineOption peer(QStringLiteral("peer"), QStringLiteral("The facedetect program."),
-                                  QStringLiteral("file"), QStringLiteral("facedetect"));
     const QCommandLineOption pictures(QStringLiteral("pictures"), QStringLiteral("Pictures in the album."),
                                       QStringLiteral("n"), QStringLiteral("100"));
     const QCommandLineOption runs(QStringLiteral("runs"),
                                   QStringLiteral("ombrel-mask's runs by commas: --jobs, or --jobs:--format."),
                                   QStringLiteral("list"), QStringLiteral("1,2,3,4"));
-    parser.addOptions({mask, service, models, peer, pictures, runs});
+    parser.addOptions(BenchProcesses::programOptions() + QList<QCommandLineOption>{mask, pictures, runs});
     parser.process(application);
-    Options options{parser.value(mask), parser.value(service),          parser.value(models),
-                    parser.value(peer), parser.value(pictures).toInt(), {}};
+    Options options{parser.value(mask), BenchProcesses::programsOf(parser), parser.value(pictures).toInt(), {}};
     for (const QString &run : parser.value(runs).split(QLatin1Char(','))) {
         const QStringList parts = run.split(QLatin1Char(':'));
         options.runs.append({parts.value(0).toInt(), parts.value(1, QStringLiteral("webp"))});
@@ -107,7 +98,7 @@ Pass runPeer(const Options &options, const QStringList &files, qint64 service)
 {
     return timed(service, [&] {
         for (const QString &file : files) {
-            if (!BenchProcesses::runPeer(options.peer, file)) {
+            if (!BenchProcesses::runPeer(options.programs.peer, file)) {
                 return false;
             }
         }
@@ -172,8 +163,8 @@ int main(int argc, char *argv[])
     QDir().mkpath(album);
     const QStringList files = writeAlbum(album, options.pictures);
     QProcess service;
-    const QString serviceUrl = BenchProcesses::startService(service, options.service, options.models);
-    if (files.isEmpty() || serviceUrl.isEmpty() || !BenchProcesses::runPeer(options.peer, files.first())) {
+    const QString serviceUrl = BenchProcesses::startService(service, options.programs.service, options.programs.models);
+    if (files.isEmpty() || serviceUrl.isEmpty() || !BenchProcesses::runPeer(options.programs.peer, files.first())) {
         std::fprintf(stderr, "the album, the service or facedetect failed (apt-get install facedetect)\n");
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include "ProgramRunner.h"
 
+#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -12,6 +13,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+
+namespace {
+
+const QCommandLineOption serviceOption(QStringLiteral("service"), QStringLiteral("ombrel-facedetect executable."),
+                                       QStringLiteral("file"), QStringLiteral(OMBREL_FACEDETECT));
+const QCommandLineOption modelsOption(QStringLiteral("models"), QStringLiteral("Folder of the BlazeFace model."),
+                                      QStringLiteral("dir"), QStringLiteral(OMBREL_MODELS));
+const QCommandLineOption peerOption(QStringLiteral("peer"), QStringLiteral("The facedetect program."),
+                                    QStringLiteral("file"), QStringLiteral("facedetect"));
+
+} // namespace
+
+QList<QCommandLineOption> BenchProcesses::programOptions()
+{
+    return {serviceOption, modelsOption, peerOption};
+}
+
+BenchProcesses::Programs BenchProcesses::programsOf(const QCommandLineParser &parser)
+{
+    return {parser.value(serviceOption), parser.value(modelsOption), parser.value(peerOption)};
+}
 
 FaceCrowd::Layout BenchProcesses::pictureLayout(const QString &name)
 {

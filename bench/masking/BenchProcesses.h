@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QCommandLineOption;
+class QCommandLineParser;
 class QProcess;
 
 #include <functional>
@@ -13,7 +15,18 @@ class QProcess;
 // face-detection service, Debian's facedetect beside it) and their times and processor times.
 class BenchProcesses {
 public:
+    // The programs both benchmarks run, as their options name them: --service and --models (the
+    // built ombrel-facedetect and its models), --peer (facedetect).
+    struct Programs {
+        QString service;
+        QString models;
+        QString peer;
+    };
+
     BenchProcesses() = delete;
+
+    static QList<QCommandLineOption> programOptions();
+    static Programs programsOf(const QCommandLineParser &parser);
 
     // The pictures by name: "group", 4000 x 3000 with five faces 48 to 237 pixels wide;
     // "crowd", the 24-face crowd of the recall benchmark; "small", 1155 x 866 with three faces

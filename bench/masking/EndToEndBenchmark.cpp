@@ -35,9 +35,7 @@ const QByteArray quietRpc = "protocol: amqp\n";
 
 struct Options {
     QString quillet;
-    QString service;
-    QString models;
-    QString peer;
+    BenchProcesses::Programs programs;
     QString picture;
     int runs = 7;
 };
@@ -59,20 +57,14 @@ Options parseOptions(const QGuiApplication &application)
     parser.addHelpOption();
     const QCommandLineOption quillet(QStringLiteral("quillet"), QStringLiteral("Quillet executable."),
                                      QStringLiteral("file"), QStringLiteral(OMBREL_QUILLET));
-    const QCommandLineOption service(QStringLiteral("service"), QStringLiteral("ombrel-facedetect executable."),
-                                     QStringLiteral("file"), QStringLiteral(OMBREL_FACEDETECT));
-    const QCommandLineOption models(QStringLiteral("models"), QStringLiteral("Folder of the BlazeFace model."),
-                                    QStringLiteral("dir"), QStringLiteral(OMBREL_MODELS));
-    const QCommandLineOption peer(QStringLiteral("peer"), QStringLiteral("The facedetect program."),
-                                  QStringLiteral("file"), QStringLiteral("facedetect"));
     const QCommandLineOption picture(QStringLiteral("picture"), QStringLiteral("group, crowd or small."),
                                      QStringLiteral("name"), QStringLiteral("group"));
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Paired runs."), QStringLiteral("n"),
                                   QStringLiteral("7"));
-    parser.addOptions({quillet, service, models, peer, picture, runs});
+    parser.addOptions(BenchProcesses::programOptions() + QList<QCommandLineOption>{quillet, picture, runs});
     parser.process(application);
-    return {parser.value(quillet), parser.value(service), parser.value(models),
-            parser.value(peer),    parser.value(picture), parser.value(runs).toInt()};
+    return {parser.value(quillet), BenchProcesses::programsOf(parser), parser.value(picture),
+            parser.value(runs).toInt()};
 }
 
 // Runs the event loop until done() is called or a minute has passed; true when done. The
@@ -175,7 +167,7 @@ int main(int argc, char *argv[])
     const QByteArray jpeg = file.readAll();
 
     QProcess service;
-    const QString serviceUrl = BenchProcesses::startService(service, options.service, options.models);
+    const QString serviceUrl = BenchProcesses::startService(service, options.programs.service, options.programs.models);
     ProgramRunner quillet(options.quillet);
     quillet.writeSettings(QStringLiteral("rpcsubsystem.yml"), quietRpc);
     quillet.writeSettings(QStringLiteral("camerasubsystem.yml"), "serverFaceDetectUrl: " + serviceUrl.toUtf8() + "\n");
@@ -187,7 +179,7 @@ int main(int argc, char *argv[])
     DetectClient client{QUrl(serviceUrl)};
     quint64 number = FaceMasker::firstMaskedImageNumber;
     if (!page.waitUntilReady() || !maskThroughPage(page, picture, number++) ||
-        !BenchProcesses::runPeer(options.peer, picture)) {
+        !BenchProcesses::runPeer(options.programs.peer, picture)) {
         std::fprintf(stderr, "the first masking or facedetect failed (apt-get install facedetect)\n");
         return 1;
     }
@@ -216,8 +208,8 @@ int main(int argc, char *argv[])
             },
             [&] {
                 const double before = BenchProcesses::cpuMillisecondsOfEndedChildren();
-                run.peer =
-                    BenchProcesses::millisecondsOf([&] { return BenchProcesses::runPeer(options.peer, picture); });
+                run.peer = BenchProcesses::millisecondsOf(
+                    [&] { return BenchProcesses::runPeer(options.programs.peer, picture); });
                 run.peerCpu = BenchProcesses::cpuMillisecondsOfEndedChildren() - before;
             },
             [&] { run.codecs = BenchProcesses::millisecondsOf([&] { return runCodecs(picture); }); },

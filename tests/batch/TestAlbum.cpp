@@ -3,6 +3,7 @@
 #include "ExifJpegWriter.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTransform>
 
@@ -108,4 +109,15 @@ QString TestAlbum::problemWith(const QImage &masked, const Photo &photo)
         return QStringLiteral("the picture's colour is gone");
     }
     return QString();
+}
+
+QStringList TestAlbum::filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator iterator(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (iterator.hasNext()) {
+        files.append(QDir(folder).relativeFilePath(iterator.next()));
+    }
+    files.sort();
+    return files;
 }

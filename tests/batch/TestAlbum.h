@@ -38,4 +38,6 @@ public:
     // Empty when masked is photo with a white box over each face and its colour elsewhere;
     // otherwise what is wrong.
     static QString problemWith(const QImage &masked, const Photo &photo);
+    // Every file below folder, relative to it, in name order.
+    static QStringList filesBelow(const QString &folder);
 };

@@ -37,18 +37,6 @@ QJsonObject jsonIn(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
-// Every file below folder, relative to it.
-QStringList filesBelow(const QString &folder)
-{
-    QStringList files;
-    QDirIterator iterator(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (iterator.hasNext()) {
-        files.append(QDir(folder).relativeFilePath(iterator.next()));
-    }
-    files.sort();
-    return files;
-}
-
 } // namespace
 
 // The batch masks each picture of a folder as Quillet masks one, a few at a time, and writes
@@ -119,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(damaged.failure, QStringLiteral("not a readable picture"));
         QVERIFY(!QFileInfo::exists(QDir(output()).filePath(withSuffix(TestAlbum::damaged(), suffix))));
         // The copies and their boxes files, and nothing else: no temporary file is left.
-        QCOMPARE(filesBelow(output()).size(), 2 * photos.size());
+        QCOMPARE(TestAlbum::filesBelow(output()).size(), 2 * photos.size());
     }
 
     void failuresOfTheServiceWriteNothing_data()
@@ -152,7 +140,7 @@ private Q_SLOTS:
             QVERIFY2(result.failure.startsWith(failure.arg(m_service->url())), qPrintable(result.failure));
             QVERIFY(result.shownOutput.isEmpty());
         }
-        QCOMPARE(filesBelow(output()), QStringList());
+        QCOMPARE(TestAlbum::filesBelow(output()), QStringList());
     }
 
     void nothingListeningFailsEveryPicture()

@@ -3,7 +3,6 @@
 #include "Wait.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QTcpServer>
@@ -22,17 +21,6 @@ struct Run {
     QString out;
     QString err;
 };
-
-QStringList filesBelow(const QString &folder)
-{
-    QStringList files;
-    QDirIterator iterator(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (iterator.hasNext()) {
-        files.append(QDir(folder).relativeFilePath(iterator.next()));
-    }
-    files.sort();
-    return files;
-}
 
 QByteArray contentOf(const QString &path)
 {
@@ -119,7 +107,7 @@ private Q_SLOTS:
             }
         }
         expectedFiles.sort();
-        QCOMPARE(filesBelow(m_root->filePath(output)), expectedFiles);
+        QCOMPARE(TestAlbum::filesBelow(m_root->filePath(output)), expectedFiles);
         QVERIFY(run.out.contains(QStringLiteral("album/2023/torn.jpg: failed: not a readable picture\n")));
         QVERIFY2(run.out.contains(QStringLiteral("Pictures masked: 5 of 6\n"
                                                  "Faces covered: 6\n"
