@@ -38,28 +38,38 @@ QByteArray boxesFile(const OutputPlan::Entry &entry, const QSize &size, const QL
     return QJsonDocument(masking).toJson(QJsonDocument::Indented);
 }
 
-// The masked copy, and its boxes file when the entry names one; the result but for its names.
+// The copy written, and its boxes file when the entry names one; empty when both are there,
+// otherwise why not. The boxes go first: a copy is only ever there with its boxes beside it.
+QString savedCopy(const OutputPlan::Entry &entry, const QByteArray &copy, const QByteArray &boxes)
+{
+    const QString folder = QFileInfo(entry.output).path();
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("cannot make the folder ") + folder;
+    }
+    const bool withBoxes = !entry.boxes.isEmpty();
+    QString failure = withBoxes ? saved(entry.boxes, boxes) : QString();
+    if (!failure.isEmpty()) {
+        return failure;
+    }
+    failure = saved(entry.output, copy);
+    if (!failure.isEmpty() && withBoxes) {
+        QFile::remove(entry.boxes);
+    }
+    return failure;
+}
+
+// The picture masked and written; the result but for its names.
 PictureResult written(QImage picture, const QList<QRect> &faceRects, const OutputPlan::Entry &entry,
                       MaskedPicture::Format format)
 {
+    const QList<QRect> painted = MaskBoxes::within(faceRects, picture.size());
+    const QByteArray boxes = boxesFile(entry, picture.size(), painted);
+    const QByteArray copy = MaskedPicture::maskAndEncode(picture, faceRects, format);
     PictureResult result;
-    const QList<QRect> boxes = MaskBoxes::within(faceRects, picture.size());
-    const QByteArray encoded = MaskedPicture::maskAndEncode(picture, faceRects, format);
-    if (encoded.isEmpty()) {
-        result.failure = QStringLiteral("the masked picture could not be encoded");
-        return result;
-    }
-    const QString folder = QFileInfo(entry.output).path();
-    if (!QDir().mkpath(folder)) {
-        result.failure = QStringLiteral("cannot make the folder ") + folder;
-        return result;
-    }
-    result.failure = saved(entry.output, encoded);
-    if (result.failure.isEmpty() && !entry.boxes.isEmpty()) {
-        result.failure = saved(entry.boxes, boxesFile(entry, picture.size(), boxes));
-    }
+    result.failure =
+        copy.isEmpty() ? QStringLiteral("the masked picture could not be encoded") : savedCopy(entry, copy, boxes);
     result.masked = result.failure.isEmpty();
-    result.faces = boxes.size();
+    result.faces = painted.size();
     return result;
 }
 

@@ -160,6 +160,24 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(output()));
     }
 
+    // The output folder's name is taken by a file.
+    void aCopyThatCannotBeWrittenIsAFailure()
+    {
+        QFile blocker(output());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        const QList<PictureResult> results = run(MaskedPicture::Format::WebP, QStringLiteral("webp"), 2, true);
+
+        for (const TestAlbum::Photo &photo : TestAlbum::photos()) {
+            const PictureResult result = resultFor(results, photo.relative);
+            QVERIFY(!result.masked);
+            QVERIFY2(result.failure.startsWith(QStringLiteral("cannot make the folder ") + output()),
+                     qPrintable(result.failure));
+        }
+        QVERIFY(QFileInfo(output()).isFile());
+    }
+
     void atMostJobsPicturesAreInFlight()
     {
         m_service->setReply(FakeFaceDetectService::neverAnswer());
