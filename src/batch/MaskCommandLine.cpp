@@ -122,7 +122,7 @@ QString MaskCommandLine::helpText()
                "\n"
                "Exit status: 0 when every picture was masked, 1 when some were not, 2 for a wrong command line.\n"
                "More in the manual: man ombrel-mask\n")
-        .arg(QString::fromLatin1(MaskOptions::localServiceUrl));
+        .arg(MaskOptions().serviceUrl);
 }
 
 QString MaskCommandLine::versionText()
