@@ -1,3 +1,4 @@
+#include "AssessRequestHarness.h"
 #include "BridgeFrameHarness.h"
 #include "FaceReplyHarness.h"
 #include "FixEffectJsonHarness.h"
@@ -52,6 +53,7 @@ private Q_SLOTS:
         m_harnesses.insert(QStringLiteral("fixeffect"), harness<FixEffectJsonHarness>());
         m_harnesses.insert(QStringLiteral("selloutrequest"), harness<SellOutRequestHarness>());
         m_harnesses.insert(QStringLiteral("rpc"), harness<ResponseHarness>());
+        m_harnesses.insert(QStringLiteral("assessd"), harness<AssessRequestHarness>());
     }
 
     void cleanupTestCase()
@@ -63,9 +65,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("path");
-        for (const QString &folder :
-             {QStringLiteral("bridge"), QStringLiteral("settings"), QStringLiteral("facereply"),
-              QStringLiteral("fixeffect"), QStringLiteral("selloutrequest"), QStringLiteral("rpc")}) {
+        for (const QString &folder : {QStringLiteral("bridge"), QStringLiteral("settings"), QStringLiteral("facereply"),
+                                      QStringLiteral("fixeffect"), QStringLiteral("selloutrequest"),
+                                      QStringLiteral("rpc"), QStringLiteral("assessd")}) {
             const QFileInfoList inputs = storedInputs(folder);
             QVERIFY2(!inputs.isEmpty(), qPrintable(folder));
             for (const QFileInfo &input : inputs) {
