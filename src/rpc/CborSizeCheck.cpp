@@ -52,6 +52,9 @@ bool containerFits(QCborStreamReader &reader, const QByteArray &message, int dep
 
 bool itemFits(QCborStreamReader &reader, const QByteArray &message, int depth)
 {
+    // Passing a tag leads to the item it tags, which must fit as well.
+    while (reader.isTag() && reader.next()) {
+    }
     if (reader.isString() || reader.isByteArray()) {
         return stringFits(reader, message);
     }

@@ -40,6 +40,8 @@ private slots:
             << QByteArray::fromHex("a16866756e6374696f6e7f7a60000000616263ff") << false;
         QTest::newRow("tagged text larger than the message")
             << QByteArray::fromHex("a16866756e6374696f6ec17a60000000616263") << false;
+        QTest::newRow("tagged text of an array larger than the message")
+            << QByteArray::fromHex("d283837a2783838383418e") << false;
         QTest::newRow("array of more elements than bytes") << QByteArray::fromHex("9a0fffffff000000") << false;
         QTest::newRow("map of more pairs than it can hold") << QByteArray::fromHex("a4000000000000") << false;
         QTest::newRow("map of 2^64 - 1 pairs") << QByteArray::fromHex("bbffffffffffffffff00") << false;
