@@ -1,5 +1,6 @@
 #include "AssessRequestHarness.h"
 #include "BridgeFrameHarness.h"
+#include "FaceDetectHarness.h"
 #include "FaceReplyHarness.h"
 #include "FixEffectJsonHarness.h"
 #include "ResponseHarness.h"
@@ -54,6 +55,7 @@ private Q_SLOTS:
         m_harnesses.insert(QStringLiteral("selloutrequest"), harness<SellOutRequestHarness>());
         m_harnesses.insert(QStringLiteral("rpc"), harness<ResponseHarness>());
         m_harnesses.insert(QStringLiteral("assessd"), harness<AssessRequestHarness>());
+        m_harnesses.insert(QStringLiteral("facedetect"), harness<FaceDetectHarness>());
     }
 
     void cleanupTestCase()
@@ -67,7 +69,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         for (const QString &folder : {QStringLiteral("bridge"), QStringLiteral("settings"), QStringLiteral("facereply"),
                                       QStringLiteral("fixeffect"), QStringLiteral("selloutrequest"),
-                                      QStringLiteral("rpc"), QStringLiteral("assessd")}) {
+                                      QStringLiteral("rpc"), QStringLiteral("assessd"), QStringLiteral("facedetect")}) {
             const QFileInfoList inputs = storedInputs(folder);
             QVERIFY2(!inputs.isEmpty(), qPrintable(folder));
             for (const QFileInfo &input : inputs) {
