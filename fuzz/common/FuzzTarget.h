@@ -5,20 +5,31 @@
 #include <cstddef>
 #include <cstdint>
 
-// The entry points of a libFuzzer target: set up once, then every input goes to Harness, a
-// class with QString run(const QByteArray &input) that returns what went wrong, if anything.
+// Set-up once, with the target's own libFuzzer flags, if any.
+#define OMBREL_FUZZ_INITIALIZE(...)                                                                                    \
+    extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)                                                       \
+    {                                                                                                                  \
+        FuzzEnvironment::setUp(argc, argv, {__VA_ARGS__});                                                             \
+        return 0;                                                                                                      \
+    }
+
+// Every input goes to Harness.
 #define OMBREL_FUZZ_FEED(Harness)                                                                                      \
     extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)                                            \
     {                                                                                                                  \
         return FuzzEnvironment::feed<Harness>(data, size);                                                             \
     }
 
+// The entry points of a libFuzzer target: set up once, then every input goes to Harness, a
+// class with QString run(const QByteArray &input) that returns what went wrong, if anything.
 #define OMBREL_FUZZ_TARGET(Harness)                                                                                    \
-    extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)                                                       \
-    {                                                                                                                  \
-        FuzzEnvironment::setUp(argc, argv);                                                                            \
-        return 0;                                                                                                      \
-    }                                                                                                                  \
+    OMBREL_FUZZ_INITIALIZE()                                                                                           \
+    OMBREL_FUZZ_FEED(Harness)
+
+// The same with libFuzzer flags of the target's own, such as "-max_len=65536", that the
+// command line can still override.
+#define OMBREL_FUZZ_TARGET_WITH_FLAGS(Harness, ...)                                                                    \
+    OMBREL_FUZZ_INITIALIZE(__VA_ARGS__)                                                                                \
     OMBREL_FUZZ_FEED(Harness)
 
 // For harnesses whose inputs pass through Qt 5.15's JSON parser, which leaks the earlier value
@@ -31,9 +42,5 @@
     {                                                                                                                  \
         return "detect_leaks=0";                                                                                       \
     }                                                                                                                  \
-    extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)                                                       \
-    {                                                                                                                  \
-        FuzzEnvironment::setUp(argc, argv, {"-detect_leaks=0"});                                                       \
-        return 0;                                                                                                      \
-    }                                                                                                                  \
+    OMBREL_FUZZ_INITIALIZE("-detect_leaks=0")                                                                          \
     OMBREL_FUZZ_FEED(Harness)

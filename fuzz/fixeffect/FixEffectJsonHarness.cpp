@@ -1,5 +1,7 @@
 #include "FixEffectJsonHarness.h"
 
+#include "CborSizeCheck.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborValue>
@@ -24,6 +26,10 @@ QString checkEntry(const QJsonValue &entry)
 
 QString FixEffectJsonHarness::run(const QByteArray &input)
 {
+    // The program drops such messages before it decodes them.
+    if (!CborSizeCheck::declaredSizesFit(input)) {
+        return {};
+    }
     const QCborValue response = QCborValue::fromCbor(input);
     const QString json = m_factory.constructFixEffectResponseJson(response);
 

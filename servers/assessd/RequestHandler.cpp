@@ -1,6 +1,7 @@
 #include "RequestHandler.h"
 
 #include "AssessLog.h"
+#include "CborDeclaredLengths.h"
 #include "PositionCalculator.h"
 #include "PriceDataStore.h"
 #include "RequestReader.h"
@@ -27,6 +28,9 @@ RequestHandler::RequestHandler(const PriceDataStore &store, const FeeSchedule &f
 
 std::optional<QByteArray> RequestHandler::handleMessage(const QByteArray &message)
 {
+    if (!CborDeclaredLengths::fit(message)) {
+        return ignore(QStringLiteral("declares more data than its %1 bytes").arg(message.size()));
+    }
     QCborParserError error;
     const QCborValue request = QCborValue::fromCbor(message, &error);
     if (error.error != QCborError::NoError) {

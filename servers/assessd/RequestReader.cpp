@@ -27,7 +27,9 @@ qint64 RequestReader::integer(const QString &key)
 {
     const QCborValue value = m_request.value(key);
     if (!value.isInteger()) {
+        // Not converted: a float beyond 64 bits has no integer value.
         reject(key, QStringLiteral("an integer"));
+        return 0;
     }
     return value.toInteger();
 }

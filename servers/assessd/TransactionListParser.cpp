@@ -1,5 +1,6 @@
 #include "TransactionListParser.h"
 
+#include "JsonDuplicateKeys.h"
 #include "PriceUnits.h"
 
 #include <QJsonArray>
@@ -10,7 +11,11 @@
 
 std::optional<TransactionListParser::TransactionList> TransactionListParser::parse(const QString &json)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    const QByteArray text = json.toUtf8();
+    if (JsonDuplicateKeys::found(text)) {
+        return std::nullopt;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(text);
     const QJsonValue list = document.object().value(QStringLiteral("transactionList"));
     const std::optional<qint64> targetProfit = wholeNumberFrom(document.object().value(QStringLiteral("targetProfit")));
     if (!list.isArray() || !targetProfit) {

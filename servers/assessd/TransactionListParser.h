@@ -16,7 +16,8 @@ public:
         qint64 targetProfit = 0;
     };
 
-    // Empty when the text is not such an object, or a price, amount or target is out of range.
+    // Empty when the text is not such an object, names a key twice in one object, or a price,
+    // amount or target is out of range.
     static std::optional<TransactionList> parse(const QString &json);
 
 private:

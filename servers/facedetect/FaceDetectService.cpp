@@ -127,6 +127,11 @@ void FaceDetectService::stop()
     m_server.stop();
 }
 
+InProcessHttpServer::Reply FaceDetectService::answer(const std::string &contentType, const std::string &body)
+{
+    return m_server.post(kDetectPath, contentType, body);
+}
+
 void FaceDetectService::detect(const httplib::Request &request, httplib::Response &response) const
 {
     const auto started = std::chrono::steady_clock::now();

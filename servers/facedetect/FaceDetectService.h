@@ -1,9 +1,8 @@
 #pragma once
 
 #include "DetectionPipeline.h"
+#include "InProcessHttpServer.h"
 #include "PictureHeader.h"
-
-#include <httplib.h>
 
 #include <opencv2/core/mat.hpp>
 
@@ -27,6 +26,10 @@ public:
     // Safe from any thread; listen() returns once the requests under way are answered.
     void stop();
 
+    // One upload answered in process, without a socket, exactly as if it had been POSTed to
+    // /api/face/Detect with that Content-Type (a header value, without line breaks).
+    InProcessHttpServer::Reply answer(const std::string &contentType, const std::string &body);
+
     // The upload's pixels, at the reduced scale that the pipeline's search needs when the format
     // allows it; empty when they cannot be decoded.
     static cv::Mat decodeForSearch(const std::string &bytes, const PictureHeader &header,
@@ -42,5 +45,5 @@ private:
     void explainError(const httplib::Request &request, httplib::Response &response) const;
 
     const DetectionPipeline &m_pipeline;
-    httplib::Server m_server;
+    InProcessHttpServer m_server;
 };

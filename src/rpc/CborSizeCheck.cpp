@@ -14,6 +14,21 @@ qint64 remaining(const QCborStreamReader &reader, const QByteArray &message)
 
 bool itemFits(QCborStreamReader &reader, const QByteArray &message, int depth);
 
+// A string sent in chunks declares the length of each chunk; a string of known length is one
+// chunk. Reading one byte of a chunk skips the rest of it.
+bool stringFits(QCborStreamReader &reader, const QByteArray &message)
+{
+    char firstByte;
+    QCborStreamReader::StringResult<qsizetype> chunk;
+    do {
+        if (reader.currentStringChunkSize() > remaining(reader, message)) {
+            return false;
+        }
+        chunk = reader.readStringChunk(&firstByte, 1);
+    } while (chunk.status == QCborStreamReader::Ok);
+    return true;
+}
+
 bool containerFits(QCborStreamReader &reader, const QByteArray &message, int depth)
 {
     // Every element takes at least one byte, a map's pair at least two.
@@ -37,12 +52,11 @@ bool containerFits(QCborStreamReader &reader, const QByteArray &message, int dep
 
 bool itemFits(QCborStreamReader &reader, const QByteArray &message, int depth)
 {
+    // Passing a tag leads to the item it tags, which must fit as well.
+    while (reader.isTag() && reader.next()) {
+    }
     if (reader.isString() || reader.isByteArray()) {
-        if (reader.isLengthKnown() && reader.length() > quint64(remaining(reader, message))) {
-            return false;
-        }
-        reader.next();
-        return true;
+        return stringFits(reader, message);
     }
     if (reader.isArray() || reader.isMap()) {
         return containerFits(reader, message, depth);

@@ -1,4 +1,6 @@
+#include "AssessRequestHarness.h"
 #include "BridgeFrameHarness.h"
+#include "FaceDetectHarness.h"
 #include "FaceReplyHarness.h"
 #include "FixEffectJsonHarness.h"
 #include "ResponseHarness.h"
@@ -52,6 +54,8 @@ private Q_SLOTS:
         m_harnesses.insert(QStringLiteral("fixeffect"), harness<FixEffectJsonHarness>());
         m_harnesses.insert(QStringLiteral("selloutrequest"), harness<SellOutRequestHarness>());
         m_harnesses.insert(QStringLiteral("rpc"), harness<ResponseHarness>());
+        m_harnesses.insert(QStringLiteral("assessd"), harness<AssessRequestHarness>());
+        m_harnesses.insert(QStringLiteral("facedetect"), harness<FaceDetectHarness>());
     }
 
     void cleanupTestCase()
@@ -63,9 +67,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("path");
-        for (const QString &folder :
-             {QStringLiteral("bridge"), QStringLiteral("settings"), QStringLiteral("facereply"),
-              QStringLiteral("fixeffect"), QStringLiteral("selloutrequest"), QStringLiteral("rpc")}) {
+        for (const QString &folder : {QStringLiteral("bridge"), QStringLiteral("settings"), QStringLiteral("facereply"),
+                                      QStringLiteral("fixeffect"), QStringLiteral("selloutrequest"),
+                                      QStringLiteral("rpc"), QStringLiteral("assessd"), QStringLiteral("facedetect")}) {
             const QFileInfoList inputs = storedInputs(folder);
             QVERIFY2(!inputs.isEmpty(), qPrintable(folder));
             for (const QFileInfo &input : inputs) {

@@ -268,6 +268,9 @@ void AssessStockResponseHandlerTest::oversizedDeclarationsAreDroppedUnread_data(
     QTest::newRow("array of more elements than bytes") << function + QByteArray::fromHex("9a7fffffff0102") << true;
     QTest::newRow("map of more pairs than bytes") << QByteArray::fromHex("ba00100000616101") << true;
     QTest::newRow("nested 100 deep") << QByteArray(100, '\x81') + QByteArray(1, '\x01') << true;
+    QTest::newRow("chunk of a text longer than the message")
+        << function + QByteArray::fromHex("7f7a6000000061626364ff") << true;
+    QTest::newRow("tagged text longer than the message") << QByteArray::fromHex("d2837a2783838341") << true;
     QTest::newRow("text in chunks of unknown length")
         << function + QByteArray::fromHex("7f625261646e646f6dff") << false;
     QTest::newRow("ordinary response") << cbor(response("RandomStockCodeResponse")) << false;

@@ -285,6 +285,9 @@ void RequestHandlerTest::ignoresMalformedMessages_data()
     QTest::newRow("money as text") << encoded(moneyAsText);
     QTest::newRow("no stock code") << encoded(withoutCode);
     QTest::newRow("integer field as float") << encoded(amountAsFloat);
+    QCborMap amountBeyond64Bits = AssessRequests::fixEffect(3.0, 1000, 100, 3.0, 3.1, 10);
+    amountBeyond64Bits.insert(QStringLiteral("moneyInput"), 4.5e257);
+    QTest::newRow("integer field as a float beyond 64 bits") << encoded(amountBeyond64Bits);
     QTest::newRow("transaction list as map") << encoded(listAsMap);
     QTest::newRow("arrays nested 70000 deep") << QByteArray(70000, '\x81') + QByteArray(1, '\0');
     QTest::newRow("huge declared map") << QByteArray::fromHex("bb0fffffffffffffff00");

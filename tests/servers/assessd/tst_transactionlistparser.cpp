@@ -68,6 +68,10 @@ void TransactionListParserTest::refusesMalformedText_data()
         R"({"transactionList":[{"type":"buy","price":3,"amount":100.5}],"targetProfit":0})");
     QTest::newRow("amount beyond 10^12") << QStringLiteral(
         R"({"transactionList":[{"type":"buy","price":3,"amount":1e13}],"targetProfit":0})");
+    QTest::newRow("list named twice") << QStringLiteral(
+        R"({"transactionList":[{"type":"sell","price":9,"amount":100}],"transactionList":[],"targetProfit":0})");
+    QTest::newRow("price named twice in one transaction")
+        << QStringLiteral(R"({"transactionList":[{"type":"buy","price":3,"price":4,"amount":100}],"targetProfit":0})");
     QTest::newRow("element not an object") << QStringLiteral(R"({"transactionList":[100],"targetProfit":0})");
 }
 
