@@ -57,7 +57,7 @@ void BatchReport::finish(const QList<PictureResult> &failuresBefore, const QStri
     if (m_terminal) {
         write(QStringLiteral("\n"));
     }
-    write(summary(failuresBefore + m_results, skipped, m_elapsed.elapsed()));
+    write(summary(failuresBefore + m_results, skipped, m_elapsed.elapsed(), m_total - m_results.size()));
 }
 
 QString BatchReport::progressLine(int done, int total, qint64 elapsedMilliseconds)
@@ -78,7 +78,7 @@ QString BatchReport::pictureLine(const PictureResult &result)
 }
 
 QString BatchReport::summary(const QList<PictureResult> &results, const QStringList &skipped,
-                             qint64 elapsedMilliseconds)
+                             qint64 elapsedMilliseconds, int interrupted)
 {
     int masked = 0;
     int faces = 0;
@@ -95,7 +95,9 @@ QString BatchReport::summary(const QList<PictureResult> &results, const QStringL
             faceless.append(result.shown);
         }
     }
-    return QStringLiteral("Pictures masked: %1 of %2\n").arg(masked).arg(results.size()) +
+    const QString leftUnmasked =
+        interrupted > 0 ? QStringLiteral("Left unmasked (interrupted): %1\n").arg(interrupted) : QString();
+    return QStringLiteral("Pictures masked: %1 of %2\n").arg(masked).arg(results.size() + interrupted) + leftUnmasked +
            QStringLiteral("Faces covered: %1\n").arg(faces) +
            QStringLiteral("Pictures with no face: %1\n").arg(faceless.size()) + listed(faceless) +
            QStringLiteral("Failures: %1\n").arg(failures.size()) + listed(failures) +

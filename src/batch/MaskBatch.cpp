@@ -17,33 +17,55 @@ void MaskBatch::start(const QList<OutputPlan::Entry> &entries)
 {
     m_entries = entries;
     m_started = 0;
-    m_finished = 0;
-    if (m_entries.isEmpty()) {
-        QTimer::singleShot(0, this, &MaskBatch::finished);
-        return;
-    }
+    m_stopped = false;
+    m_ended = false;
     startMore();
+    endWhenIdle();
 }
 
 void MaskBatch::startMore()
 {
-    while (m_started - m_finished < m_jobs && m_started < m_entries.size()) {
+    while (!m_stopped && m_inFlight.size() < m_jobs && m_started < m_entries.size()) {
         auto *masking = new PictureMasking(m_entries.at(m_started), m_client, m_format, this);
         ++m_started;
+        m_inFlight.append(masking);
         // Queued: a picture refused at once must not start the next one from inside this loop.
-        connect(masking, &PictureMasking::finished, this, &MaskBatch::handle, Qt::QueuedConnection);
+        connect(
+            masking, &PictureMasking::finished, this,
+            [this, masking](const PictureResult &result) { handle(masking, result); }, Qt::QueuedConnection);
         connect(masking, &PictureMasking::finished, masking, &QObject::deleteLater);
         masking->start();
     }
 }
 
-void MaskBatch::handle(const PictureResult &result)
+void MaskBatch::stop()
 {
-    ++m_finished;
+    m_stopped = true;
+    const QList<PictureMasking *> inFlight = m_inFlight;
+    for (PictureMasking *masking : inFlight) {
+        if (masking->abandon()) {
+            m_inFlight.removeOne(masking);
+        }
+    }
+    endWhenIdle();
+}
+
+void MaskBatch::handle(PictureMasking *masking, const PictureResult &result)
+{
+    // Only compared: the masking may be deleted by now.
+    m_inFlight.removeOne(masking);
     Q_EMIT pictureFinished(result);
-    if (m_finished == m_entries.size()) {
-        Q_EMIT finished();
+    startMore();
+    endWhenIdle();
+}
+
+void MaskBatch::endWhenIdle()
+{
+    const bool moreToStart = !m_stopped && m_started < m_entries.size();
+    if (m_ended || moreToStart || !m_inFlight.isEmpty()) {
         return;
     }
-    startMore();
+    m_ended = true;
+    // Queued: a caller of start() or stop() may still be connecting to it.
+    QTimer::singleShot(0, this, &MaskBatch::finished);
 }

@@ -7,6 +7,7 @@
 #include "OnDemandService.h"
 #include "OutputPlan.h"
 #include "PictureWalk.h"
+#include "StopSignals.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -44,7 +45,7 @@ QList<PictureResult> failuresOf(const QList<PictureWalk::Missing> &missing)
     return failures;
 }
 
-int mask(const MaskOptions &options)
+int mask(const MaskOptions &options, const StopSignals &stopSignals)
 {
     const PictureWalk walk(options.paths, options.outputDirectory);
     const QList<OutputPlan::Entry> plan =
@@ -72,6 +73,7 @@ int mask(const MaskOptions &options)
         report.record(result);
     });
     QObject::connect(&batch, &MaskBatch::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &batch, &MaskBatch::stop);
     batch.start(plan);
     loop.exec();
     report.finish(failuresOf(walk.missing()), walk.skipped());
@@ -100,5 +102,11 @@ int MaskProgram::run(const QStringList &arguments)
     // warnings ("JPEG datastream contains no image") would only break into it.
     log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    return mask(parsed.options);
+    const StopSignals stopSignals;
+    const int status = mask(parsed.options, stopSignals);
+    // Here, once the service it started is stopped and every copy under way is written.
+    if (stopSignals.received() != 0) {
+        stopSignals.endByReceivedSignal();
+    }
+    return status;
 }

@@ -100,6 +100,17 @@ void PictureMasking::start()
               [this](const QByteArray &jpeg) { send(jpeg); });
 }
 
+bool PictureMasking::abandon()
+{
+    if (m_writingOrDone) {
+        return false;
+    }
+    m_writingOrDone = true;
+    // Work still running on the thread pool finds no one to hand its result to.
+    deleteLater();
+    return true;
+}
+
 void PictureMasking::send(const QByteArray &jpeg)
 {
     if (jpeg.isEmpty()) {
@@ -136,6 +147,7 @@ void PictureMasking::paint(const QImage &picture, const QList<QRect> &faceRects)
         return;
     }
     m_picture = QFuture<QImage>();
+    m_writingOrDone = true;
     whenReady(this, QtConcurrent::run(written, picture, faceRects, m_entry, m_format), [this](PictureResult result) {
         result.shown = m_entry.picture.shown;
         result.shownOutput = result.masked ? m_entry.shownOutput : QString();
@@ -145,6 +157,7 @@ void PictureMasking::paint(const QImage &picture, const QList<QRect> &faceRects)
 
 void PictureMasking::fail(const QString &reason)
 {
+    m_writingOrDone = true;
     PictureResult result;
     result.shown = m_entry.picture.shown;
     result.failure = reason;

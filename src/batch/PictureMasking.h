@@ -24,6 +24,10 @@ public:
                    QObject *parent = nullptr);
 
     void start();
+    // Drops the picture while it is still being read or searched: nothing is written and
+    // finished() does not come; the object deletes itself later. False once writing has begun
+    // or the masking has finished: finished() comes, or came, as usual.
+    bool abandon();
 
 Q_SIGNALS:
     void finished(const PictureResult &result);
@@ -38,4 +42,5 @@ private:
     const FaceDetectClient &m_client;
     MaskedPicture::Format m_format;
     QFuture<QImage> m_picture;
+    bool m_writingOrDone = false;
 };

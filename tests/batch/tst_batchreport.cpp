@@ -86,6 +86,21 @@ private Q_SLOTS:
                                 "Time: 1 min 15 s\n"));
     }
 
+    void summaryAfterAnInterruption()
+    {
+        const QList<PictureResult> results{masked("album/a.jpg", 2, "masked/a.webp"),
+                                           failed("album/torn.jpg", "not a readable picture")};
+
+        QCOMPARE(BatchReport::summary(results, {}, 4000, 3), QStringLiteral("Pictures masked: 1 of 5\n"
+                                                                            "Left unmasked (interrupted): 3\n"
+                                                                            "Faces covered: 2\n"
+                                                                            "Pictures with no face: 0\n"
+                                                                            "Failures: 1\n"
+                                                                            "  album/torn.jpg: not a readable picture\n"
+                                                                            "Files skipped (not pictures): 0\n"
+                                                                            "Time: 4 s\n"));
+    }
+
     void summaryOfNothing()
     {
         QCOMPARE(BatchReport::summary({}, {}, 10),

@@ -215,6 +215,80 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(output()));
     }
 
+    // Ctrl-C while the service holds every picture: the batch ends at once, not after the
+    // service's time-out, and sends or writes nothing more.
+    void stopDropsPicturesWaitingForTheService()
+    {
+        m_service->setReply(FakeFaceDetectService::neverAnswer());
+        const PictureWalk walk({album()}, output());
+        MaskBatch batch(*m_client, MaskedPicture::Format::WebP, 2);
+        QList<PictureResult> results;
+        connect(&batch, &MaskBatch::pictureFinished, this,
+                [&](const PictureResult &result) { results.append(result); });
+        QSignalSpy finished(&batch, &MaskBatch::finished);
+        batch.start(OutputPlan::plan(walk.pictures(), walk.files(), output(), QStringLiteral("webp"), true));
+        QVERIFY(waitUntil([&] { return m_service->uploads().size() == 2; }));
+
+        batch.stop();
+
+        QVERIFY(finished.wait(1000));
+        QTest::qWait(300);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(m_service->uploads().size(), 2);
+        for (const PictureResult &result : results) {
+            QCOMPARE(result.failure, QStringLiteral("not a readable picture"));
+        }
+        QVERIFY(!QFileInfo::exists(output()));
+    }
+
+    // Stopped when the first copy is written, whatever the others are doing then: those being
+    // written are finished and reported, the rest leave nothing behind. A service that answers
+    // every picture at once leaves the others being written.
+    void stopLeavesOnlyWholeCopies_data()
+    {
+        QTest::addColumn<int>("jobs");
+        QTest::addColumn<bool>("answersAllAtOnce");
+        QTest::newRow("one at a time") << 1 << false;
+        QTest::newRow("three at once") << 3 << false;
+        QTest::newRow("the others being written") << 16 << true;
+    }
+
+    void stopLeavesOnlyWholeCopies()
+    {
+        QFETCH(int, jobs);
+        QFETCH(bool, answersAllAtOnce);
+        if (answersAllAtOnce) {
+            m_service->holdRequests(TestAlbum::photos().size());
+        }
+        const PictureWalk walk({album()}, output());
+        MaskBatch batch(*m_client, MaskedPicture::Format::WebP, jobs);
+        QStringList reported;
+        connect(&batch, &MaskBatch::pictureFinished, this, [&](const PictureResult &result) {
+            if (result.masked) {
+                reported.append(result.shownOutput.mid(output().size() + 1));
+                reported.append(reported.last() + QStringLiteral(".json"));
+                batch.stop();
+            }
+        });
+        QSignalSpy finished(&batch, &MaskBatch::finished);
+
+        batch.start(OutputPlan::plan(walk.pictures(), walk.files(), output(), QStringLiteral("webp"), true));
+
+        QVERIFY(waitUntil([&] { return finished.count() == 1; }, 30000));
+        QTest::qWait(300);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(!reported.isEmpty());
+        reported.sort();
+        QCOMPARE(TestAlbum::filesBelow(output()), reported);
+        for (const TestAlbum::Photo &photo : TestAlbum::photos()) {
+            const QString copy = QDir(output()).filePath(withSuffix(photo.relative, QStringLiteral("webp")));
+            if (QFileInfo::exists(copy)) {
+                const QString problem = TestAlbum::problemWith(QImage(copy), photo);
+                QVERIFY2(problem.isEmpty(), qPrintable(photo.relative + ": " + problem));
+            }
+        }
+    }
+
     void anEmptyPlanFinishes()
     {
         MaskBatch batch(*m_client, MaskedPicture::Format::WebP, 4);

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -54,11 +55,11 @@ private Q_SLOTS:
         // The fixed port may be held for a while by the closed connections of a service that
         // ran before.
         QVERIFY(waitUntil([&] { return m_service.listen(servicePort); }, 90000));
-        m_service.setReplies(&TestAlbum::replyFor);
     }
 
     void init()
     {
+        m_service.setReplies(&TestAlbum::replyFor);
         m_root = std::make_unique<QTemporaryDir>();
         QVERIFY(m_root->isValid());
         QVERIFY(TestAlbum::write(m_root->filePath(QStringLiteral("album"))));
@@ -244,6 +245,67 @@ private Q_SLOTS:
                                                                      "unknown"))),
                  qPrintable(progress));
         QVERIFY(!out.contains(QStringLiteral(" -> ")));
+    }
+
+    // Interrupted while the service holds two pictures after answering two: the two copies
+    // written are there, whole, and nothing else; the summary says what was left; the program
+    // ends by the signal, as a shell expects of an interrupted command.
+    void anInterruptedRunStopsCleanly_data()
+    {
+        QTest::addColumn<bool>("onATerminal");
+        QTest::newRow("Ctrl-C on a terminal") << true;
+        QTest::newRow("SIGTERM from a script") << false;
+    }
+
+    void anInterruptedRunStopsCleanly()
+    {
+        QFETCH(bool, onATerminal);
+        const auto answered = std::make_shared<int>(0);
+        m_service.setReplies([answered](const FaceUpload &upload) {
+            return ++*answered <= 2 ? TestAlbum::replyFor(upload) : FakeFaceDetectService::neverAnswer();
+        });
+        const int uploads = m_service.uploads().size();
+        const QString output = m_root->filePath(QStringLiteral("masked"));
+        QProcess process;
+        process.setWorkingDirectory(m_root->path());
+        if (onATerminal) {
+            process.start(QStringLiteral("script"),
+                          {QStringLiteral("--quiet"), QStringLiteral("--return"), QStringLiteral("--command"),
+                           QStringLiteral("'%1' --jobs 2 album").arg(program), QStringLiteral("/dev/null")});
+        } else {
+            process.start(program, {QStringLiteral("--jobs"), QStringLiteral("2"), QStringLiteral("album")});
+        }
+        QVERIFY(waitUntil(
+            [&] { return m_service.uploads().size() == uploads + 4 && TestAlbum::filesBelow(output).size() == 2; },
+            30000));
+
+        if (onATerminal) {
+            process.write("\x03");
+        } else {
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        }
+
+        QVERIFY(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000));
+        if (onATerminal) {
+            QCOMPARE(process.exitCode(), 128 + SIGINT);
+        } else {
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(process.exitCode(), SIGTERM);
+        }
+        const QString out = QString::fromUtf8(process.readAllStandardOutput()).replace(QStringLiteral("\r\n"), "\n");
+        const int failures = listUnder(out, QStringLiteral("Failures")).size();
+        QVERIFY2(out.contains(
+                     QStringLiteral("Pictures masked: 2 of 6\nLeft unmasked (interrupted): %1\n").arg(4 - failures)),
+                 qPrintable(out));
+        const QStringList copies = TestAlbum::filesBelow(output);
+        QCOMPARE(copies.size(), 2);
+        for (const TestAlbum::Photo &photo : TestAlbum::photos()) {
+            const QString copy = photo.relative.left(photo.relative.lastIndexOf(QLatin1Char('.'))) + ".webp";
+            if (copies.contains(copy)) {
+                const QString problem = TestAlbum::problemWith(QImage(output + QLatin1Char('/') + copy), photo);
+                QVERIFY2(problem.isEmpty(), qPrintable(copy + ": " + problem));
+            }
+        }
     }
 
 private:
