@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <memory>
 
 namespace {
@@ -135,6 +137,9 @@ private Q_SLOTS:
 
         const qint64 processId = ServiceScript::firstProcessId(m_script);
         QVERIFY(ServiceScript::isAlive(processId));
+        // Ctrl-C on a terminal goes to the program's process group, not the service's.
+        QCOMPARE(getpgid(static_cast<pid_t>(processId)), static_cast<pid_t>(processId));
+        QVERIFY(getpgid(static_cast<pid_t>(processId)) != getpgrp());
         service.reset();
         QVERIFY(!ServiceScript::isAlive(processId));
     }
