@@ -102,17 +102,21 @@ void PictureMasking::start()
 
 bool PictureMasking::abandon()
 {
-    if (m_writingOrDone) {
+    if (m_stage != Stage::Reading) {
         return false;
     }
-    m_writingOrDone = true;
-    // Work still running on the thread pool finds no one to hand its result to.
+    // Results already on their way, from the thread pool or the service, find it gone or
+    // abandoned; the work still running finds no one to hand its result to.
+    m_stage = Stage::Abandoned;
     deleteLater();
     return true;
 }
 
 void PictureMasking::send(const QByteArray &jpeg)
 {
+    if (m_stage == Stage::Abandoned) {
+        return;
+    }
     if (jpeg.isEmpty()) {
         fail(unreadable);
         return;
@@ -122,6 +126,9 @@ void PictureMasking::send(const QByteArray &jpeg)
 
 void PictureMasking::receive(const FaceDetectClient::Answer &answer)
 {
+    if (m_stage == Stage::Abandoned) {
+        return;
+    }
     using Outcome = FaceDetectClient::Answer::Outcome;
     switch (answer.outcome) {
     case Outcome::Unavailable:
@@ -142,12 +149,15 @@ void PictureMasking::receive(const FaceDetectClient::Answer &answer)
 
 void PictureMasking::paint(const QImage &picture, const QList<QRect> &faceRects)
 {
+    if (m_stage == Stage::Abandoned) {
+        return;
+    }
     if (picture.isNull()) {
         fail(QStringLiteral("the picture did not decode"));
         return;
     }
     m_picture = QFuture<QImage>();
-    m_writingOrDone = true;
+    m_stage = Stage::Committed;
     whenReady(this, QtConcurrent::run(written, picture, faceRects, m_entry, m_format), [this](PictureResult result) {
         result.shown = m_entry.picture.shown;
         result.shownOutput = result.masked ? m_entry.shownOutput : QString();
@@ -157,7 +167,7 @@ void PictureMasking::paint(const QImage &picture, const QList<QRect> &faceRects)
 
 void PictureMasking::fail(const QString &reason)
 {
-    m_writingOrDone = true;
+    m_stage = Stage::Committed;
     PictureResult result;
     result.shown = m_entry.picture.shown;
     result.failure = reason;

@@ -42,5 +42,7 @@ private:
     const FaceDetectClient &m_client;
     MaskedPicture::Format m_format;
     QFuture<QImage> m_picture;
-    bool m_writingOrDone = false;
+    // Reading and searching may be abandoned; once writing or finished, it is committed.
+    enum class Stage { Reading, Committed, Abandoned };
+    Stage m_stage = Stage::Reading;
 };
