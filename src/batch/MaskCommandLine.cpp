@@ -111,7 +111,7 @@ QString MaskCommandLine::helpText()
                "pictures are skipped. The originals are never changed.\n"
                "\n"
                "  -o, --output DIR   where the masked copies go, laid out as the pictures are below the\n"
-               "                     folders given (default: masked)\n"
+               "                     deepest folder holding every PATH (default: masked)\n"
                "      --format F     webp, png or jpg (default: webp)\n"
                "      --service URL  the face-detection service (default: %1);\n"
                "                     the one installed with ombrel-mask is started when none answers there\n"
@@ -121,6 +121,7 @@ QString MaskCommandLine::helpText()
                "      --version      the version\n"
                "\n"
                "Exit status: 0 when every picture was masked, 1 when some were not, 2 for a wrong command line.\n"
+               "Ctrl-C stops cleanly: copies being written are finished, nothing half-written is left.\n"
                "More in the manual: man ombrel-mask\n")
         .arg(MaskOptions().serviceUrl);
 }

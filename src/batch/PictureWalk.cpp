@@ -27,6 +27,22 @@ QString joined(const QString &folder, const QString &below)
     return QDir::cleanPath(folder + QLatin1Char('/') + below);
 }
 
+// The deepest folder that holds every one of folders, all absolute and clean.
+QString commonFolder(const QStringList &folders)
+{
+    QStringList common = folders.first().split(QLatin1Char('/'));
+    for (const QString &folder : folders) {
+        const QStringList parts = folder.split(QLatin1Char('/'));
+        int shared = 0;
+        while (shared < common.size() && shared < parts.size() && common.at(shared) == parts.at(shared)) {
+            ++shared;
+        }
+        common = common.mid(0, shared);
+    }
+    const QString joinedParts = common.join(QLatin1Char('/'));
+    return joinedParts.isEmpty() ? QStringLiteral("/") : joinedParts;
+}
+
 // With one slash at its end, so that a prefix is a whole folder.
 QString asFolder(const QString &path)
 {
@@ -42,14 +58,17 @@ PictureWalk::PictureWalk(const QStringList &paths, const QString &outputDirector
     for (const QString &given : paths) {
         const QFileInfo info(given);
         if (info.isDir()) {
+            m_bases.append(QDir::cleanPath(info.absoluteFilePath()));
             walkFolder(given);
         } else if (info.isFile()) {
-            add(info.absoluteFilePath(), given, info.fileName());
+            m_bases.append(QDir::cleanPath(info.absolutePath()));
+            add(QDir::cleanPath(info.absoluteFilePath()), given);
         } else {
             m_missing.append({given, info.exists() || info.isSymLink() ? QStringLiteral("not a file or folder")
                                                                        : QStringLiteral("no such file or folder")});
         }
     }
+    placeBelowCommonFolder();
 }
 
 bool PictureWalk::isPicture(const QString &path)
@@ -59,7 +78,7 @@ bool PictureWalk::isPicture(const QString &path)
 
 void PictureWalk::walkFolder(const QString &given)
 {
-    const QDir folder(QFileInfo(given).absoluteFilePath());
+    const QDir folder(QDir::cleanPath(QFileInfo(given).absoluteFilePath()));
     const QString output = asFolder(m_outputDirectory);
     const QString walked = asFolder(folder.absolutePath());
     const bool outputInside = output.startsWith(walked) && output != walked;
@@ -73,16 +92,31 @@ void PictureWalk::walkFolder(const QString &given)
     }
     std::sort(below.begin(), below.end());
     for (const QString &relative : qAsConst(below)) {
-        add(folder.absoluteFilePath(relative), joined(given, relative), relative);
+        add(folder.absoluteFilePath(relative), joined(given, relative));
     }
 }
 
-void PictureWalk::add(const QString &path, const QString &shown, const QString &relative)
+void PictureWalk::add(const QString &path, const QString &shown)
 {
+    if (m_seen.contains(path)) {
+        return;
+    }
+    m_seen.insert(path);
     m_files.append(path);
     if (isPicture(path)) {
-        m_pictures.append({path, shown, relative});
+        m_pictures.append({path, shown, QString()});
     } else {
         m_skipped.append(shown);
+    }
+}
+
+void PictureWalk::placeBelowCommonFolder()
+{
+    if (m_bases.isEmpty()) {
+        return;
+    }
+    const QDir common(commonFolder(m_bases));
+    for (Picture &picture : m_pictures) {
+        picture.relative = common.relativeFilePath(picture.path);
     }
 }

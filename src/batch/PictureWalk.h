@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 // The files that the paths on the command line name: pictures given themselves and every file
-// below the folders given, in the order given and each folder's files in name order.
+// below the folders given, in the order given and each folder's files in name order; a file
+// reached twice is taken once.
+//
+// Copies keep the layout below the deepest folder that holds every path given: one folder's
+// contents go straight below the output folder, while two folders side by side each keep their
+// name there, so that their pictures of the same name do not collide.
 //
 // A file is a picture when its suffix is one that Qt reads or, whatever its name, its content
 // is: a damaged photo called .jpg stays a picture (and fails to mask), a text file is skipped.
@@ -18,8 +24,8 @@ public:
         QString path;
         // As the user knows it: the path given, then the way down from it.
         QString shown;
-        // Where its copy goes below the output folder: the way down from the folder given, or
-        // the file's name for a picture given itself.
+        // Where its copy goes below the output folder: the way down from the deepest folder
+        // that holds every path given.
         QString relative;
     };
     struct Missing {
@@ -41,11 +47,15 @@ public:
 
 private:
     void walkFolder(const QString &given);
-    void add(const QString &path, const QString &shown, const QString &relative);
+    void add(const QString &path, const QString &shown);
+    void placeBelowCommonFolder();
 
     QString m_outputDirectory;
+    // Absolute: each folder given, and the folder of each file given.
+    QStringList m_bases;
     QList<Picture> m_pictures;
     QStringList m_skipped;
     QList<Missing> m_missing;
     QStringList m_files;
+    QSet<QString> m_seen;
 };

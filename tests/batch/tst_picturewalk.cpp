@@ -60,11 +60,46 @@ private Q_SLOTS:
         }
         QCOMPARE(shown, (QStringList{"album/beach.jpg", "album/2023/party.webp", "album/2023/torn.jpg",
                                      "album/2023/upright.jpg"}));
-        QCOMPARE(relative, (QStringList{"beach.jpg", "party.webp", "torn.jpg", "upright.jpg"}));
+        QCOMPARE(relative, (QStringList{"beach.jpg", "2023/party.webp", "2023/torn.jpg", "2023/upright.jpg"}));
         QCOMPARE(walk.skipped(), QStringList{QStringLiteral("album/notes.txt")});
         QCOMPARE(walk.missing().size(), 1);
         QCOMPARE(walk.missing().first().shown, QStringLiteral("nowhere"));
         QCOMPARE(walk.missing().first().reason, QStringLiteral("no such file or folder"));
+    }
+
+    // Copies keep the layout below the deepest folder that holds every path given, so that
+    // two folders with pictures of the same name do not collide.
+    void placesCopiesBelowTheCommonFolder_data()
+    {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("relative");
+
+        QTest::newRow("one folder") << QStringList{"album/2023"}
+                                    << QStringList{"party.webp", "torn.jpg", "upright.jpg"};
+        QTest::newRow("two pictures of one folder")
+            << QStringList{"album/beach.jpg", "album/hills.jpg"} << QStringList{"beach.jpg", "hills.jpg"};
+        QTest::newRow("two folders side by side")
+            << QStringList{"album/2023", "trip"}
+            << QStringList{"album/2023/party.webp", "album/2023/torn.jpg", "album/2023/upright.jpg", "trip/party.webp"};
+        QTest::newRow("a folder and a picture in it, given twice")
+            << QStringList{"album/2023", "album/2023/party.webp", "./album/2023/"}
+            << QStringList{"party.webp", "torn.jpg", "upright.jpg"};
+    }
+
+    void placesCopiesBelowTheCommonFolder()
+    {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, relative);
+        QVERIFY(QDir().mkpath(QStringLiteral("trip")));
+        QVERIFY(QFile::copy(QStringLiteral("album/2023/party.webp"), QStringLiteral("trip/party.webp")));
+
+        const PictureWalk walk(given, QStringLiteral("masked"));
+
+        QStringList placed;
+        for (const PictureWalk::Picture &picture : walk.pictures()) {
+            placed.append(picture.relative);
+        }
+        QCOMPARE(placed, relative);
     }
 
     void picturesAreKnownByNameOrContent_data()
