@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -102,6 +103,9 @@ int MaskProgram::run(const QStringList &arguments)
     // warnings ("JPEG datastream contains no image") would only break into it.
     log4cxx::Logger::getRootLogger()->setLevel(log4cxx::Level::getOff());
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // A reader of the report that goes away (a pager quit) must not end the run in the middle
+    // of writing a copy: the report is then lost, the masking goes on.
+    std::signal(SIGPIPE, SIG_IGN);
     const StopSignals stopSignals;
     const int status = mask(parsed.options, stopSignals);
     // Here, once the service it started is stopped and every copy under way is written.

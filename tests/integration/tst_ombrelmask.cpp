@@ -308,6 +308,19 @@ private Q_SLOTS:
         }
     }
 
+    // The report's reader goes away at once, as a pager that is quit: the masking goes on.
+    void aReportNobodyReadsDoesNotStopTheMasking()
+    {
+        QProcess shell;
+        shell.setWorkingDirectory(m_root->path());
+        shell.start(QStringLiteral("bash"),
+                    {QStringLiteral("-c"), QStringLiteral("\"$0\" album | true; exit ${PIPESTATUS[0]}"), program});
+
+        QVERIFY(waitUntil([&] { return shell.state() == QProcess::NotRunning; }, 60000));
+        QCOMPARE(shell.exitCode(), 1);
+        QCOMPARE(TestAlbum::filesBelow(m_root->filePath(QStringLiteral("masked"))).size(), TestAlbum::photos().size());
+    }
+
 private:
     // Runs ombrel-mask in the temporary folder while the fake service goes on serving.
     Run mask(const QStringList &arguments)
