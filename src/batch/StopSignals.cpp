@@ -1,5 +1,7 @@
 #include "StopSignals.h"
 
+#include <QSocketNotifier>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,7 +13,7 @@ namespace {
 
 constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The write end of the pipe, for the handler: a signal handler may only write to it.
+// The pipe's write end, where the handler leaves the signal's number for the event loop.
 volatile sig_atomic_t pipeWriteEnd = -1;
 
 void onSignal(int signal)
@@ -32,8 +34,8 @@ StopSignals::StopSignals(QObject *parent)
         return;
     }
     pipeWriteEnd = m_pipe[1];
-    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::readPipe);
+    auto *notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &StopSignals::readPipe);
 
     struct sigaction action = {};
     action.sa_handler = onSignal;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
 
 #include <csignal>
 
@@ -30,7 +29,6 @@ private:
     void readPipe();
 
     int m_pipe[2] = {-1, -1};
-    QSocketNotifier *m_notifier = nullptr;
     int m_received = 0;
     struct sigaction m_former[3] = {};
 };
