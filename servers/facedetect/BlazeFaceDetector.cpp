@@ -1,6 +1,7 @@
 #include "BlazeFaceDetector.h"
 
 #include "BoxMerger.h"
+#include "OnnxModel.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -26,12 +27,13 @@ float sigmoid(float logit)
     return 1.f / (1.f + std::exp(-std::clamp(logit, -100.f, 100.f)));
 }
 
-// The output with `rows` anchors and `columns` values each, as a rows x columns matrix.
-cv::Mat outputWith(const std::vector<cv::Mat> &outputs, int rows, int columns)
+// The output with `rows` anchors and `columns` values each, as a rows x columns matrix over the
+// network's buffer.
+cv::Mat outputWith(const std::vector<XnnpackNetwork::Output> &outputs, int rows, int columns)
 {
-    for (const cv::Mat &output : outputs) {
-        if (output.total() == static_cast<size_t>(rows) * columns) {
-            return output.reshape(1, rows);
+    for (const XnnpackNetwork::Output &output : outputs) {
+        if (output.values.size() == static_cast<size_t>(rows) * columns) {
+            return cv::Mat(rows, columns, CV_32F, const_cast<float *>(output.values.data()));
         }
     }
     return cv::Mat();
@@ -43,12 +45,10 @@ BlazeFaceDetector::BlazeFaceDetector(const std::string &modelPath, int inputSide
     : m_inputSide(inputSide)
     , m_minScore(minScore)
 {
+    const OnnxModel model = OnnxModel::fromFile(modelPath);
     for (int core = 0; core < std::max(1, static_cast<int>(std::thread::hardware_concurrency())); ++core) {
-        m_nets.push_back(cv::dnn::readNetFromONNX(modelPath));
+        m_nets.push_back(std::make_unique<XnnpackNetwork>(model, inputSide, inputSide));
         m_idleNets.push_back(m_idleNets.size());
-    }
-    for (const cv::String &output : m_nets.front().getUnconnectedOutLayersNames()) {
-        m_outputNames.push_back(output);
     }
 }
 
@@ -69,10 +69,20 @@ std::vector<ScoredBox> BlazeFaceDetector::detect(const cv::Mat &bgr) const
         return {};
     }
     const float pixelsPerUnit = static_cast<float>(std::max(bgr.cols, bgr.rows));
-    return decode(run(inputBlob(bgr)), pixelsPerUnit);
+    const size_t net = takeNet();
+    std::vector<ScoredBox> found;
+    try {
+        fillInput(bgr, *m_nets[net]);
+        found = decode(m_nets[net]->run(), pixelsPerUnit);
+    } catch (...) {
+        giveBack(net);
+        throw;
+    }
+    giveBack(net);
+    return found;
 }
 
-cv::Mat BlazeFaceDetector::inputBlob(const cv::Mat &bgr) const
+void BlazeFaceDetector::fillInput(const cv::Mat &bgr, XnnpackNetwork &net) const
 {
     // Letterbox into the top-left corner, so that one unit of the network's output is the
     // longer side of the image in both directions.
@@ -82,35 +92,12 @@ cv::Mat BlazeFaceDetector::inputBlob(const cv::Mat &bgr) const
                           std::clamp(static_cast<int>(std::lround(bgr.rows * scale)), 1, m_inputSide));
     cv::Mat resized;
     cv::resize(bgr, resized, fitted, 0, 0, scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
-    cv::Mat square(m_inputSide, m_inputSide, CV_8UC3, cv::Scalar::all(0));
-    resized.copyTo(square(cv::Rect(cv::Point(0, 0), fitted)));
-    cv::cvtColor(square, square, cv::COLOR_BGR2RGB);
+    cv::cvtColor(resized, resized, cv::COLOR_BGR2RGB);
 
-    // The network takes NHWC floats in [-1, 1].
-    const int shape[] = {1, m_inputSide, m_inputSide, 3};
-    cv::Mat blob(4, shape, CV_32F);
-    cv::Mat pixels(m_inputSide, m_inputSide, CV_32FC3, blob.ptr<float>());
-    square.convertTo(pixels, CV_32FC3, 2.0 / 255.0, -1.0);
-    return blob;
-}
-
-std::vector<cv::Mat> BlazeFaceDetector::run(const cv::Mat &blob) const
-{
-    const size_t net = takeNet();
-    std::vector<cv::Mat> outputs;
-    try {
-        m_nets[net].setInput(blob);
-        m_nets[net].forward(outputs, m_outputNames);
-    } catch (...) {
-        giveBack(net);
-        throw;
-    }
-    // The outputs live in the net's buffers, which the next pass overwrites.
-    for (cv::Mat &output : outputs) {
-        output = output.clone();
-    }
-    giveBack(net);
-    return outputs;
+    // The network takes RGB floats in [-1, 1]; the letterbox's black is -1.
+    cv::Mat pixels(m_inputSide, m_inputSide, CV_32FC3, net.input());
+    pixels.setTo(cv::Scalar::all(-1.0));
+    resized.convertTo(pixels(cv::Rect(cv::Point(0, 0), fitted)), CV_32FC3, 2.0 / 255.0, -1.0);
 }
 
 size_t BlazeFaceDetector::takeNet() const
@@ -131,7 +118,8 @@ void BlazeFaceDetector::giveBack(size_t net) const
     m_netReturned.notify_one();
 }
 
-std::vector<ScoredBox> BlazeFaceDetector::decode(const std::vector<cv::Mat> &outputs, float pixelsPerUnit) const
+std::vector<ScoredBox> BlazeFaceDetector::decode(const std::vector<XnnpackNetwork::Output> &outputs,
+                                                 float pixelsPerUnit) const
 {
     const AnchorGrid fine{kFineCells, kFineAnchors};
     const AnchorGrid coarse{kCoarseCells, kCoarseAnchors};

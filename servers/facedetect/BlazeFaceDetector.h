@@ -1,10 +1,10 @@
 #pragma once
 
 #include "FaceDetector.h"
-
-#include <opencv2/dnn.hpp>
+#include "XnnpackNetwork.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 // MediaPipe's BlazeFace network, read from one of its ONNX files (the 128x128 front-camera or
@@ -12,7 +12,7 @@
 // input and answers with 896 anchor-relative boxes, which are decoded and merged here.
 class BlazeFaceDetector : public FaceDetector {
 public:
-    // Throws cv::Exception when the file is not a network that OpenCV can load.
+    // Throws std::runtime_error when the file is not a network that XnnpackNetwork can run.
     BlazeFaceDetector(const std::string &modelPath, int inputSide, float minScore);
 
     std::string name() const override;
@@ -26,21 +26,19 @@ private:
         int anchorsPerCell;
     };
 
-    cv::Mat inputBlob(const cv::Mat &bgr) const;
-    std::vector<cv::Mat> run(const cv::Mat &blob) const;
+    void fillInput(const cv::Mat &bgr, XnnpackNetwork &net) const;
     size_t takeNet() const;
     void giveBack(size_t net) const;
-    std::vector<ScoredBox> decode(const std::vector<cv::Mat> &outputs, float pixelsPerUnit) const;
+    std::vector<ScoredBox> decode(const std::vector<XnnpackNetwork::Output> &outputs, float pixelsPerUnit) const;
     void decodeGrid(const cv::Mat &scores, const cv::Mat &boxes, const AnchorGrid &grid, float pixelsPerUnit,
                     std::vector<ScoredBox> &found) const;
 
-    // cv::dnn::Net::forward keeps its buffers in the net, so one pass at a time on each net;
-    // one net a core lets the tiles of a picture, and several pictures, run side by side.
-    mutable std::vector<cv::dnn::Net> m_nets;
+    // A network keeps its input and outputs in its own buffers, so one pass at a time on each;
+    // one network a core lets the tiles of a picture, and several pictures, run side by side.
+    std::vector<std::unique_ptr<XnnpackNetwork>> m_nets;
     mutable std::vector<size_t> m_idleNets;
     mutable std::mutex m_netMutex;
     mutable std::condition_variable m_netReturned;
-    std::vector<std::string> m_outputNames;
     int m_inputSide;
     float m_minScore;
 };

@@ -1,0 +1,265 @@
+// The detector's network as XNNPACK runs it: read from ONNX files, answering as OpenCV's own
+// ONNX importer does on the BlazeFace files, on pictures of any size, and refusing with a
+// message what it cannot run.
+#include "OnnxModel.h"
+#include "TestPictures.h"
+#include "XnnpackNetwork.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QtTest>
+
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// A protobuf message written field by field, enough to make small ONNX files.
+class Proto {
+public:
+    Proto &integer(uint32_t field, uint64_t value)
+    {
+        key(field, 0);
+        varint(value);
+        return *this;
+    }
+    Proto &bytes(uint32_t field, const std::string &value)
+    {
+        key(field, 2);
+        varint(value.size());
+        m_bytes += value;
+        return *this;
+    }
+    Proto &message(uint32_t field, const Proto &value) { return bytes(field, value.m_bytes); }
+    Proto &floats(uint32_t field, const std::vector<float> &values)
+    {
+        return bytes(field, std::string(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(float)));
+    }
+    Proto &integers(uint32_t field, const std::vector<int64_t> &values)
+    {
+        Proto packed;
+        for (int64_t value : values) {
+            packed.varint(static_cast<uint64_t>(value));
+        }
+        return bytes(field, packed.m_bytes);
+    }
+    const std::string &data() const { return m_bytes; }
+
+private:
+    void key(uint32_t field, uint32_t wireType) { varint(field << 3 | wireType); }
+    void varint(uint64_t value)
+    {
+        do {
+            m_bytes += static_cast<char>((value & 0x7f) | (value > 0x7f ? 0x80 : 0));
+            value >>= 7;
+        } while (value);
+    }
+    std::string m_bytes;
+};
+
+Proto floatTensor(const std::string &name, const std::vector<int64_t> &dims, const std::vector<float> &values)
+{
+    return Proto().integers(1, dims).integer(2, 1).bytes(8, name).floats(9, values);
+}
+
+Proto intTensor(const std::string &name, const std::vector<int64_t> &values)
+{
+    return Proto().integers(1, {static_cast<int64_t>(values.size())}).integer(2, 7).bytes(8, name).integers(7, values);
+}
+
+Proto intsAttribute(const std::string &name, const std::vector<int64_t> &values)
+{
+    return Proto().bytes(1, name).integers(8, values).integer(20, 7);
+}
+
+Proto node(const std::string &op, const std::vector<std::string> &inputs, const std::string &output,
+           const std::vector<Proto> &attributes = {})
+{
+    Proto made;
+    for (const std::string &input : inputs) {
+        made.bytes(1, input);
+    }
+    made.bytes(2, output).bytes(4, op);
+    for (const Proto &attribute : attributes) {
+        made.message(5, attribute);
+    }
+    return made;
+}
+
+std::string modelOf(const std::vector<Proto> &nodes, const std::vector<Proto> &constants)
+{
+    Proto graph;
+    for (const Proto &each : nodes) {
+        graph.message(1, each);
+    }
+    for (const Proto &constant : constants) {
+        graph.message(5, constant);
+    }
+    graph.message(11, Proto().bytes(1, "picture")).message(12, Proto().bytes(1, "result"));
+    return Proto().integer(1, 7).message(7, graph).data();
+}
+
+// picture (NHWC, 2 channels) -> 1x1 convolution to one channel -> ReLU -> 2x2 max pooling ->
+// one channel of 0.25 added in front -> NHWC: a small net with every kind of step that needs
+// reordering or whose size follows the picture's.
+std::string smallModel(const std::string &activation = "Relu")
+{
+    return modelOf({node("Transpose", {"picture"}, "nchw", {intsAttribute("perm", {0, 3, 1, 2})}),
+                    node("Conv", {"nchw", "weights", "bias"}, "mixed"), node(activation, {"mixed"}, "positive"),
+                    node("MaxPool", {"positive"}, "pooled",
+                         {intsAttribute("kernel_shape", {2, 2}), intsAttribute("strides", {2, 2})}),
+                    node("ConstantOfShape", {"shape"}, "quarter",
+                         {Proto().bytes(1, "value").message(5, floatTensor("", {1}, {0.25f})).integer(20, 4)}),
+                    node("Concat", {"quarter", "pooled"}, "padded", {Proto().bytes(1, "axis").integer(3, 1)}),
+                    node("Transpose", {"padded"}, "result", {intsAttribute("perm", {0, 2, 3, 1})})},
+                   {floatTensor("weights", {1, 2, 1, 1}, {1.f, -10.f}), floatTensor("bias", {1}, {0.5f}),
+                    intTensor("shape", {1, 1, 7, 7})});
+}
+
+QString modelsDir()
+{
+    return qEnvironmentVariable("OMBREL_MODELS_DIR");
+}
+
+QString modelFile(const QString &name)
+{
+    QDirIterator files(modelsDir(), {name}, QDir::Files, QDirIterator::Subdirectories);
+    return files.hasNext() ? files.next() : QString();
+}
+
+} // namespace
+
+class TestXnnpackNetwork : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answersAsOpenCvOnBlazeFace_data();
+    void answersAsOpenCvOnBlazeFace();
+    void runsASmallNetworkOnPicturesOfAnySize_data();
+    void runsASmallNetworkOnPicturesOfAnySize();
+    void refusesWhatItCannotRun_data();
+    void refusesWhatItCannotRun();
+};
+
+void TestXnnpackNetwork::answersAsOpenCvOnBlazeFace_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("side");
+    QTest::newRow("back model") << "face_detection_back_256x256_barracuda.onnx" << 256;
+    QTest::newRow("front model") << "face_detection_front_128x128_barracuda.onnx" << 128;
+}
+
+void TestXnnpackNetwork::answersAsOpenCvOnBlazeFace()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, side);
+    const QString path = modelFile(fileName);
+    if (path.isEmpty()) {
+        QSKIP("no BlazeFace files under OMBREL_MODELS_DIR (tools/install-models)");
+    }
+    cv::Mat photo = cv::imread(TestPictures::graceHopper().toStdString());
+    QVERIFY(!photo.empty());
+    cv::resize(photo, photo, cv::Size(side, side), 0, 0, cv::INTER_AREA);
+    cv::Mat input;
+    photo.convertTo(input, CV_32FC3, 2.0 / 255.0, -1.0);
+
+    XnnpackNetwork network(OnnxModel::fromFile(path.toStdString()), side, side);
+    std::copy_n(input.ptr<float>(), input.total() * 3, network.input());
+    const std::vector<XnnpackNetwork::Output> &outputs = network.run();
+
+    cv::dnn::Net reference = cv::dnn::readNetFromONNX(path.toStdString());
+    const int shape[] = {1, side, side, 3};
+    reference.setInput(cv::Mat(4, shape, CV_32F, input.ptr<float>()));
+    std::vector<cv::Mat> expected;
+    reference.forward(expected, reference.getUnconnectedOutLayersNames());
+
+    QCOMPARE(outputs.size(), expected.size());
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        QCOMPARE(outputs[i].values.size(), expected[i].total());
+        const cv::Mat actual(1, static_cast<int>(outputs[i].values.size()), CV_32F,
+                             const_cast<float *>(outputs[i].values.data()));
+        const double largest = cv::norm(expected[i].reshape(1, 1), cv::NORM_INF);
+        const double difference = cv::norm(actual, expected[i].reshape(1, 1), cv::NORM_INF);
+        QVERIFY2(difference <= 1e-4 * std::max(1.0, largest),
+                 qPrintable(QStringLiteral("output %1 differs by %2").arg(i).arg(difference)));
+    }
+}
+
+void TestXnnpackNetwork::runsASmallNetworkOnPicturesOfAnySize_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("width");
+    QTest::newRow("the size it was written for") << 14 << 14;
+    QTest::newRow("wider") << 4 << 10;
+    QTest::newRow("taller, odd sides") << 9 << 3;
+}
+
+void TestXnnpackNetwork::runsASmallNetworkOnPicturesOfAnySize()
+{
+    QFETCH(int, height);
+    QFETCH(int, width);
+    XnnpackNetwork network(OnnxModel::fromBytes(smallModel()), height, width);
+    std::vector<float> picture(static_cast<size_t>(height * width * 2));
+    for (size_t i = 0; i < picture.size(); ++i) {
+        picture[i] = std::sin(static_cast<float>(i) * 0.7f);
+    }
+    std::copy(picture.begin(), picture.end(), network.input());
+
+    const XnnpackNetwork::Output &result = network.run().at(0);
+    QCOMPARE(result.shape, (std::vector<size_t>{static_cast<size_t>(height / 2), static_cast<size_t>(width / 2), 2}));
+    for (int y = 0; y < height / 2; ++y) {
+        for (int x = 0; x < width / 2; ++x) {
+            float pooled = 0.f;
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const size_t at = static_cast<size_t>(((2 * y + dy) * width + 2 * x + dx) * 2);
+                    pooled = std::max(pooled, std::max(0.f, picture[at] - 10.f * picture[at + 1] + 0.5f));
+                }
+            }
+            const size_t at = static_cast<size_t>((y * (width / 2) + x) * 2);
+            QCOMPARE(result.values[at], 0.25f);
+            QVERIFY2(
+                std::abs(result.values[at + 1] - pooled) < 1e-5f,
+                qPrintable(
+                    QStringLiteral("at %1,%2: %3 instead of %4").arg(x).arg(y).arg(result.values[at + 1]).arg(pooled)));
+        }
+    }
+}
+
+void TestXnnpackNetwork::refusesWhatItCannotRun_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("reason");
+    const std::string small = smallModel();
+    QTest::newRow("no bytes") << QByteArray() << 8 << "it has no graph";
+    QTest::newRow("cut short") << QByteArray::fromStdString(small.substr(0, small.size() / 2)) << 8
+                               << "runs past the end";
+    QTest::newRow("not a model") << QByteArray("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 11) << 8
+                                 << "longer than ten bytes";
+    QTest::newRow("an operation it does not know")
+        << QByteArray::fromStdString(smallModel("Softmax")) << 8 << "the operation Softmax";
+    QTest::newRow("a picture smaller than a window")
+        << QByteArray::fromStdString(small) << 1 << "larger than the picture";
+    QTest::newRow("a picture of no pixels") << QByteArray::fromStdString(small) << 0 << "a picture of 0 x 0";
+}
+
+void TestXnnpackNetwork::refusesWhatItCannotRun()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(int, side);
+    QFETCH(QString, reason);
+    try {
+        XnnpackNetwork network(OnnxModel::fromBytes(model.toStdString()), side, side);
+        QFAIL("the network was built");
+    } catch (const std::runtime_error &refusal) {
+        QVERIFY2(QString::fromUtf8(refusal.what()).contains(reason), refusal.what());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestXnnpackNetwork)
+#include "tst_xnnpacknetwork.moc"
