@@ -47,7 +47,7 @@ BlazeFaceDetector::BlazeFaceDetector(const std::string &modelPath, int inputSide
 {
     const OnnxModel model = OnnxModel::fromFile(modelPath);
     for (int core = 0; core < std::max(1, static_cast<int>(std::thread::hardware_concurrency())); ++core) {
-        m_nets.push_back(std::make_unique<XnnpackNetwork>(model, inputSide, inputSide));
+        m_nets.push_back(std::make_unique<XnnpackNetwork>(model));
         m_idleNets.push_back(m_idleNets.size());
     }
 }
@@ -95,7 +95,7 @@ void BlazeFaceDetector::fillInput(const cv::Mat &bgr, XnnpackNetwork &net) const
     cv::cvtColor(resized, resized, cv::COLOR_BGR2RGB);
 
     // The network takes RGB floats in [-1, 1]; the letterbox's black is -1.
-    cv::Mat pixels(m_inputSide, m_inputSide, CV_32FC3, net.input());
+    cv::Mat pixels(m_inputSide, m_inputSide, CV_32FC3, net.input(m_inputSide, m_inputSide));
     pixels.setTo(cv::Scalar::all(-1.0));
     resized.convertTo(pixels(cv::Rect(cv::Point(0, 0), fitted)), CV_32FC3, 2.0 / 255.0, -1.0);
 }

@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 
 namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// XNNPACK's kernels may read a few bytes past the end of a tensor.
+constexpr size_t kSpareFloats = (XNN_EXTRA_BYTES + sizeof(float) - 1) / sizeof(float);
 
 [[noreturn]] void unsupported(const std::string &what)
 {
@@ -33,49 +36,6 @@ void initializeOnce()
     check(status, "xnn_initialize");
 }
 
-// ONNX describes a picture as NCHW and a head's output as NHWC; XNNPACK keeps every tensor as
-// NHWC. Each value records which of the two the model means, so that the transposes between
-// them cost nothing.
-enum class Meaning { Nhwc, Nchw };
-
-struct Value {
-    uint32_t id = XNN_INVALID_VALUE_ID;
-    // Height, width, channels.
-    size_t height = 0;
-    size_t width = 0;
-    size_t channels = 0;
-    Meaning meaning = Meaning::Nchw;
-    // A block of one number that only channel padding uses (ConstantOfShape).
-    bool isFill = false;
-    float fill = 0.f;
-};
-
-struct Window {
-    uint32_t top = 0, left = 0, bottom = 0, right = 0;
-    uint32_t kernelHeight = 1, kernelWidth = 1;
-    uint32_t strideHeight = 1, strideWidth = 1;
-    uint32_t dilationHeight = 1, dilationWidth = 1;
-
-    size_t outputSide(size_t side, uint32_t before, uint32_t after, uint32_t kernel, uint32_t stride,
-                      uint32_t dilation) const
-    {
-        const size_t padded = side + before + after;
-        const size_t reach = static_cast<size_t>(dilation) * (kernel - 1) + 1;
-        if (padded < reach) {
-            unsupported("a window is larger than the picture it slides over");
-        }
-        return (padded - reach) / stride + 1;
-    }
-    size_t outputHeight(size_t height) const
-    {
-        return outputSide(height, top, bottom, kernelHeight, strideHeight, dilationHeight);
-    }
-    size_t outputWidth(size_t width) const
-    {
-        return outputSide(width, left, right, kernelWidth, strideWidth, dilationWidth);
-    }
-};
-
 uint32_t attribute(const std::vector<int64_t> &values, size_t index, uint32_t fallback)
 {
     if (index >= values.size()) {
@@ -85,37 +45,6 @@ uint32_t attribute(const std::vector<int64_t> &values, size_t index, uint32_t fa
         unsupported("an attribute value of " + std::to_string(values[index]));
     }
     return static_cast<uint32_t>(values[index]);
-}
-
-Window windowOf(const OnnxModel::Node &node, uint32_t kernelHeight, uint32_t kernelWidth)
-{
-    const std::string autoPad = node.text("auto_pad");
-    if (!autoPad.empty() && autoPad != "NOTSET") {
-        unsupported(node.opType + " with auto_pad " + autoPad);
-    }
-    if (node.integer("ceil_mode", 0) != 0) {
-        unsupported(node.opType + " with ceil_mode");
-    }
-    const std::vector<int64_t> pads = node.integers("pads");
-    const std::vector<int64_t> strides = node.integers("strides");
-    const std::vector<int64_t> dilations = node.integers("dilations");
-    Window window;
-    // ONNX lists the pads as top, left, bottom, right.
-    window.top = attribute(pads, 0, 0);
-    window.left = attribute(pads, 1, 0);
-    window.bottom = attribute(pads, 2, 0);
-    window.right = attribute(pads, 3, 0);
-    window.kernelHeight = kernelHeight;
-    window.kernelWidth = kernelWidth;
-    window.strideHeight = attribute(strides, 0, 1);
-    window.strideWidth = attribute(strides, 1, 1);
-    window.dilationHeight = attribute(dilations, 0, 1);
-    window.dilationWidth = attribute(dilations, 1, 1);
-    if (window.strideHeight == 0 || window.strideWidth == 0 || window.dilationHeight == 0 ||
-        window.dilationWidth == 0) {
-        unsupported(node.opType + " with a stride or dilation of 0");
-    }
-    return window;
 }
 
 size_t product(const std::vector<int64_t> &dims)
@@ -130,8 +59,25 @@ size_t product(const std::vector<int64_t> &dims)
     return count;
 }
 
+size_t outputSide(size_t side, uint32_t before, uint32_t after, uint32_t kernel, uint32_t stride, uint32_t dilation)
+{
+    const size_t padded = side + before + after;
+    const size_t reach = static_cast<size_t>(dilation) * (kernel - 1) + 1;
+    if (padded < reach) {
+        unsupported("a window is larger than the picture it slides over");
+    }
+    return (padded - reach) / stride + 1;
+}
+
+// ONNX describes a picture as NCHW and a head's output as NHWC; XNNPACK keeps every tensor as
+// NHWC. Each name records which of the two the model means, so that the transposes between
+// them cost nothing.
+enum class Meaning { Nhwc, Nchw };
+
 } // namespace
 
+// Turns the model's nodes into steps, one XNNPACK operator each, and gives every value a
+// buffer that no later step still needs when it is overwritten.
 class XnnpackNetwork::Builder {
 public:
     Builder(XnnpackNetwork &network, const OnnxModel &model)
@@ -140,38 +86,17 @@ public:
     {
     }
 
-    ~Builder()
+    void build()
     {
-        if (m_subgraph) {
-            xnn_delete_subgraph(m_subgraph);
-        }
-    }
-
-    xnn_subgraph_t build()
-    {
+        findFusedRelus();
         const std::string input = pictureInput();
-        findOutputs();
-        check(xnn_create_subgraph(static_cast<uint32_t>(1 + m_outputRoots.size()), 0, &m_subgraph),
-              "xnn_create_subgraph");
-        Value picture;
-        picture.height = static_cast<size_t>(m_network.m_height);
-        picture.width = static_cast<size_t>(m_network.m_width);
-        picture.channels = pictureChannels();
-        picture.meaning = Meaning::Nhwc;
-        picture.id = define(picture, 0, XNN_VALUE_FLAG_EXTERNAL_INPUT);
-        m_values[input] = picture;
-        m_network.m_input.assign(picture.height * picture.width * picture.channels, 0.f);
+        m_network.m_inputValue = newValue(input, pictureChannels(), Meaning::Nhwc);
         for (const OnnxModel::Node &node : m_model.nodes()) {
             add(node);
         }
-        collectOutputs();
-        xnn_subgraph_t built = m_subgraph;
-        m_subgraph = nullptr;
-        return built;
+        markOutputs();
+        assignBuffers();
     }
-
-    // The external values in the order that xnn_setup_runtime takes them.
-    std::vector<xnn_external_value> externals() const { return m_externals; }
 
 private:
     std::string pictureInput() const
@@ -196,66 +121,49 @@ private:
         unsupported("the model has no convolution");
     }
 
-    // The values that the model's outputs are, seen through the reshapes and transposes that
-    // only rename them here.
-    void findOutputs()
+    // A ReLU that is the only reader of a convolution's or a sum's result is done by that step.
+    void findFusedRelus()
     {
-        std::map<std::string, std::string> renamedFrom;
+        std::map<std::string, int> readers;
         for (const OnnxModel::Node &node : m_model.nodes()) {
-            if ((node.opType == "Transpose" || node.opType == "Reshape") && !node.inputs.empty() &&
-                !node.outputs.empty()) {
-                renamedFrom[node.outputs.front()] = node.inputs.front();
+            for (const std::string &input : node.inputs) {
+                ++readers[input];
             }
         }
         for (const std::string &output : m_model.outputs()) {
-            std::string root = output;
-            for (auto found = renamedFrom.find(root); found != renamedFrom.end(); found = renamedFrom.find(root)) {
-                root = found->second;
+            ++readers[output];
+        }
+        for (const OnnxModel::Node &node : m_model.nodes()) {
+            if (node.opType == "Relu" && node.inputs.size() == 1 && node.outputs.size() == 1 &&
+                readers[node.inputs[0]] == 1) {
+                m_reluOf[node.inputs[0]] = node.outputs[0];
             }
-            m_outputNames.push_back(output);
-            m_outputRoots.push_back(root);
         }
     }
 
-    uint32_t define(const Value &value, uint32_t externalId = XNN_INVALID_VALUE_ID, uint32_t flags = 0)
+    size_t newValue(const std::string &name, size_t channels, Meaning meaning = Meaning::Nchw)
     {
-        const size_t dims[] = {1, value.height, value.width, value.channels};
-        uint32_t id = XNN_INVALID_VALUE_ID;
-        check(xnn_define_tensor_value(m_subgraph, xnn_datatype_fp32, 4, dims, nullptr, externalId, flags, &id),
-              "xnn_define_tensor_value");
-        return id;
-    }
-
-    // A new value for the node's first output, external when it is one of the model's outputs.
-    Value &produce(const OnnxModel::Node &node, size_t height, size_t width, size_t channels)
-    {
-        if (node.outputs.empty()) {
-            unsupported(node.opType + " without an output");
-        }
         Value value;
-        value.height = height;
-        value.width = width;
         value.channels = channels;
-        const auto root = std::find(m_outputRoots.begin(), m_outputRoots.end(), node.outputs.front());
-        if (root == m_outputRoots.end()) {
-            value.id = define(value);
-        } else {
-            value.id = define(value, static_cast<uint32_t>(1 + (root - m_outputRoots.begin())),
-                              XNN_VALUE_FLAG_EXTERNAL_OUTPUT);
-        }
-        return m_values[node.outputs.front()] = value;
+        m_network.m_values.push_back(value);
+        const size_t index = m_network.m_values.size() - 1;
+        m_names[name] = {index, meaning};
+        return index;
     }
 
-    const Value &valueOf(const OnnxModel::Node &node, size_t index) const
+    size_t valueOf(const OnnxModel::Node &node, size_t index, Meaning *meaning = nullptr) const
     {
         if (index >= node.inputs.size()) {
             unsupported(node.opType + " with fewer inputs than it needs");
         }
-        const auto found = m_values.find(node.inputs[index]);
-        if (found == m_values.end()) {
+        const auto found = m_names.find(node.inputs[index]);
+        if (found == m_names.end()) {
             unsupported(node.opType + " reads " + node.inputs[index] + ", which nothing before it makes");
         }
-        return found->second;
+        if (meaning) {
+            *meaning = found->second.second;
+        }
+        return found->second.first;
     }
 
     const OnnxModel::Tensor &constantOf(const OnnxModel::Node &node, size_t index) const
@@ -267,20 +175,26 @@ private:
         return *tensor;
     }
 
-    const float *weights(std::vector<float> values)
+    const std::string &outputName(const OnnxModel::Node &node) const
     {
-        m_network.m_weights.push_back(std::move(values));
-        return m_network.m_weights.back().data();
+        if (node.outputs.empty()) {
+            unsupported(node.opType + " without an output");
+        }
+        return node.outputs.front();
     }
 
-    uint32_t constant(std::vector<float> values, std::vector<size_t> dims)
+    // The step's result, under the name of the ReLU fused into it too.
+    size_t result(const OnnxModel::Node &node, size_t channels)
     {
-        uint32_t id = XNN_INVALID_VALUE_ID;
-        check(xnn_define_tensor_value(m_subgraph, xnn_datatype_fp32, dims.size(), dims.data(),
-                                      weights(std::move(values)), XNN_INVALID_VALUE_ID, 0, &id),
-              "xnn_define_tensor_value");
-        return id;
+        const size_t value = newValue(outputName(node), channels);
+        const auto relu = m_reluOf.find(outputName(node));
+        if (relu != m_reluOf.end()) {
+            m_names[relu->second] = {value, Meaning::Nchw};
+        }
+        return value;
     }
+
+    float lowest(const OnnxModel::Node &node) const { return m_reluOf.count(outputName(node)) ? 0.f : -kInfinity; }
 
     void add(const OnnxModel::Node &node)
     {
@@ -305,19 +219,21 @@ private:
         }
     }
 
-    void alias(const OnnxModel::Node &node, Value value, Meaning meaning)
+    void addStep(Step step) { m_network.m_steps.push_back(std::move(step)); }
+
+    void alias(const OnnxModel::Node &node, size_t value, Meaning meaning)
     {
-        value.meaning = meaning;
-        m_values[node.outputs.at(0)] = value;
+        m_names[outputName(node)] = {value, meaning};
     }
 
     void addTranspose(const OnnxModel::Node &node)
     {
-        const Value &input = valueOf(node, 0);
+        Meaning meaning = Meaning::Nchw;
+        const size_t input = valueOf(node, 0, &meaning);
         const std::vector<int64_t> perm = node.integers("perm");
-        if (input.meaning == Meaning::Nhwc && perm == std::vector<int64_t>{0, 3, 1, 2}) {
+        if (meaning == Meaning::Nhwc && perm == std::vector<int64_t>{0, 3, 1, 2}) {
             alias(node, input, Meaning::Nchw);
-        } else if (input.meaning == Meaning::Nchw && perm == std::vector<int64_t>{0, 2, 3, 1}) {
+        } else if (meaning == Meaning::Nchw && perm == std::vector<int64_t>{0, 2, 3, 1}) {
             alias(node, input, Meaning::Nhwc);
         } else {
             unsupported("a transpose other than between NHWC and NCHW");
@@ -327,61 +243,94 @@ private:
     void addReshape(const OnnxModel::Node &node)
     {
         // Flattening an NHWC tensor into rows keeps its order, whatever the rows' count.
-        const Value &input = valueOf(node, 0);
-        if (input.meaning != Meaning::Nhwc) {
+        Meaning meaning = Meaning::Nchw;
+        const size_t input = valueOf(node, 0, &meaning);
+        if (meaning != Meaning::Nhwc) {
             unsupported("a reshape of an NCHW tensor");
         }
         alias(node, input, Meaning::Nhwc);
     }
 
-    void addConvolution(const OnnxModel::Node &node)
+    Window windowOf(const OnnxModel::Node &node, uint32_t kernelHeight, uint32_t kernelWidth) const
     {
-        const Value input = valueOf(node, 0);
-        const OnnxModel::Tensor &filter = constantOf(node, 1);
-        if (filter.dims.size() != 4 || filter.floats.size() != product(filter.dims)) {
-            unsupported("a convolution whose filter is not a 4-dimensional float tensor");
+        const std::string autoPad = node.text("auto_pad");
+        if (!autoPad.empty() && autoPad != "NOTSET") {
+            unsupported(node.opType + " with auto_pad " + autoPad);
         }
-        const size_t outputs = static_cast<size_t>(filter.dims[0]);
-        const size_t perGroup = static_cast<size_t>(filter.dims[1]);
-        const auto groups = static_cast<size_t>(node.integer("group", 1));
-        if (groups == 0 || perGroup * groups != input.channels || outputs % groups != 0) {
-            unsupported("a convolution whose filter does not fit its input's channels");
+        if (node.integer("ceil_mode", 0) != 0) {
+            unsupported(node.opType + " with ceil_mode");
         }
-        const Window window =
-            windowOf(node, static_cast<uint32_t>(filter.dims[2]), static_cast<uint32_t>(filter.dims[3]));
-        const uint32_t bias = node.inputs.size() > 2 ? biasOf(node, outputs) : XNN_INVALID_VALUE_ID;
-        const Value &output =
-            produce(node, window.outputHeight(input.height), window.outputWidth(input.width), outputs);
-        if (perGroup == 1 && groups == outputs) {
-            check(xnn_define_depthwise_convolution_2d(m_subgraph, window.top, window.right, window.bottom, window.left,
-                                                      window.kernelHeight, window.kernelWidth, window.strideHeight,
-                                                      window.strideWidth, window.dilationHeight, window.dilationWidth,
-                                                      1, input.channels, -kInfinity, kInfinity, input.id,
-                                                      depthwiseFilter(filter), bias, output.id, 0),
-                  "xnn_define_depthwise_convolution_2d");
-        } else {
-            check(xnn_define_convolution_2d(m_subgraph, window.top, window.right, window.bottom, window.left,
-                                            window.kernelHeight, window.kernelWidth, window.strideHeight,
-                                            window.strideWidth, window.dilationHeight, window.dilationWidth,
-                                            static_cast<uint32_t>(groups), perGroup, outputs / groups, -kInfinity,
-                                            kInfinity, input.id, denseFilter(filter), bias, output.id, 0),
-                  "xnn_define_convolution_2d");
+        const std::vector<int64_t> pads = node.integers("pads");
+        const std::vector<int64_t> strides = node.integers("strides");
+        const std::vector<int64_t> dilations = node.integers("dilations");
+        Window window;
+        // ONNX lists the pads as top, left, bottom, right.
+        window.top = attribute(pads, 0, 0);
+        window.left = attribute(pads, 1, 0);
+        window.bottom = attribute(pads, 2, 0);
+        window.right = attribute(pads, 3, 0);
+        window.kernelHeight = kernelHeight;
+        window.kernelWidth = kernelWidth;
+        window.strideHeight = attribute(strides, 0, 1);
+        window.strideWidth = attribute(strides, 1, 1);
+        window.dilationHeight = attribute(dilations, 0, 1);
+        window.dilationWidth = attribute(dilations, 1, 1);
+        if (kernelHeight == 0 || kernelWidth == 0 || window.strideHeight == 0 || window.strideWidth == 0 ||
+            window.dilationHeight == 0 || window.dilationWidth == 0) {
+            unsupported(node.opType + " with a window, stride or dilation of 0");
         }
+        return window;
     }
 
-    uint32_t biasOf(const OnnxModel::Node &node, size_t outputs)
+    void addConvolution(const OnnxModel::Node &node)
+    {
+        const size_t input = valueOf(node, 0);
+        const size_t inputChannels = m_network.m_values[input].channels;
+        const OnnxModel::Tensor &filter = constantOf(node, 1);
+        if (filter.dims.size() != 4 || filter.floats.empty() || filter.floats.size() != product(filter.dims)) {
+            unsupported("a convolution whose filter is not a 4-dimensional float tensor");
+        }
+        const auto outputs = static_cast<size_t>(filter.dims[0]);
+        const auto perGroup = static_cast<size_t>(filter.dims[1]);
+        const auto groups = static_cast<size_t>(node.integer("group", 1));
+        if (groups == 0 || perGroup * groups != inputChannels || outputs % groups != 0) {
+            unsupported("a convolution whose filter does not fit its input's channels");
+        }
+        const std::vector<float> bias = node.inputs.size() > 2 ? biasOf(node, outputs) : std::vector<float>();
+        Step step;
+        step.kind = Kind::Convolution;
+        step.window = windowOf(node, attribute(filter.dims, 2, 1), attribute(filter.dims, 3, 1));
+        step.inputs = {input};
+        const Window &w = step.window;
+        xnn_operator_t op = nullptr;
+        // XNNPACK takes a filter as [groups, outputs of a group, h, w, inputs of a group].
+        check(xnn_create_convolution2d_nhwc_f32(w.top, w.right, w.bottom, w.left, w.kernelHeight, w.kernelWidth,
+                                                w.strideHeight, w.strideWidth, w.dilationHeight, w.dilationWidth,
+                                                static_cast<uint32_t>(groups), perGroup, outputs / groups,
+                                                inputChannels, outputs, filterOf(filter).data(),
+                                                bias.empty() ? nullptr : bias.data(), lowest(node), kInfinity, 0, &op),
+              "xnn_create_convolution2d_nhwc_f32");
+        step.op.reset(op);
+        step.output = result(node, outputs);
+        addStep(std::move(step));
+    }
+
+    std::vector<float> biasOf(const OnnxModel::Node &node, size_t outputs) const
     {
         const OnnxModel::Tensor &bias = constantOf(node, 2);
         if (bias.floats.size() != outputs) {
             unsupported("a convolution whose bias does not have one value an output channel");
         }
-        return constant(bias.floats, {outputs});
+        return bias.floats;
     }
 
-    // ONNX's [out, in, h, w] as XNNPACK's [out, h, w, in].
-    uint32_t denseFilter(const OnnxModel::Tensor &filter)
+    // ONNX's [outputs, inputs of a group, h, w] as [outputs, h, w, inputs of a group].
+    static std::vector<float> filterOf(const OnnxModel::Tensor &filter)
     {
-        const auto [outputs, inputs, height, width] = dimsOf(filter);
+        const auto outputs = static_cast<size_t>(filter.dims[0]);
+        const auto inputs = static_cast<size_t>(filter.dims[1]);
+        const auto height = static_cast<size_t>(filter.dims[2]);
+        const auto width = static_cast<size_t>(filter.dims[3]);
         std::vector<float> reordered(filter.floats.size());
         for (size_t o = 0; o < outputs; ++o) {
             for (size_t i = 0; i < inputs; ++i) {
@@ -393,60 +342,62 @@ private:
                 }
             }
         }
-        return constant(std::move(reordered), {outputs, height, width, inputs});
-    }
-
-    // ONNX's [channels, 1, h, w] as XNNPACK's [1, h, w, channels].
-    uint32_t depthwiseFilter(const OnnxModel::Tensor &filter)
-    {
-        const auto [channels, one, height, width] = dimsOf(filter);
-        std::vector<float> reordered(filter.floats.size());
-        for (size_t c = 0; c < channels; ++c) {
-            for (size_t y = 0; y < height; ++y) {
-                for (size_t x = 0; x < width; ++x) {
-                    reordered[(y * width + x) * channels + c] = filter.floats[(c * height + y) * width + x];
-                }
-            }
-        }
-        return constant(std::move(reordered), {1, height, width, channels});
-    }
-
-    static std::array<size_t, 4> dimsOf(const OnnxModel::Tensor &filter)
-    {
-        return {static_cast<size_t>(filter.dims[0]), static_cast<size_t>(filter.dims[1]),
-                static_cast<size_t>(filter.dims[2]), static_cast<size_t>(filter.dims[3])};
+        return reordered;
     }
 
     void addRelu(const OnnxModel::Node &node)
     {
-        const Value input = valueOf(node, 0);
-        const Value &output = produce(node, input.height, input.width, input.channels);
-        check(xnn_define_clamp(m_subgraph, 0.f, kInfinity, input.id, output.id, 0), "xnn_define_clamp");
+        if (m_names.count(outputName(node))) {
+            return; // fused into the step that makes its input
+        }
+        const size_t input = valueOf(node, 0);
+        const size_t channels = m_network.m_values[input].channels;
+        Step step;
+        step.kind = Kind::Relu;
+        step.inputs = {input};
+        xnn_operator_t op = nullptr;
+        check(xnn_create_clamp_nc_f32(channels, channels, channels, 0.f, kInfinity, 0, &op), "xnn_create_clamp_nc_f32");
+        step.op.reset(op);
+        step.output = result(node, channels);
+        addStep(std::move(step));
     }
 
     void addSum(const OnnxModel::Node &node)
     {
-        const Value first = valueOf(node, 0);
-        const Value second = valueOf(node, 1);
-        if (first.height != second.height || first.width != second.width || first.channels != second.channels) {
-            unsupported("an addition of tensors of different shapes");
+        const size_t first = valueOf(node, 0);
+        const size_t second = valueOf(node, 1);
+        const size_t channels = m_network.m_values[first].channels;
+        if (m_network.m_values[second].channels != channels) {
+            unsupported("an addition of tensors of different channels");
         }
-        const Value &output = produce(node, first.height, first.width, first.channels);
-        check(xnn_define_add2(m_subgraph, -kInfinity, kInfinity, first.id, second.id, output.id, 0), "xnn_define_add2");
+        Step step;
+        step.kind = Kind::Sum;
+        step.inputs = {first, second};
+        xnn_operator_t op = nullptr;
+        check(xnn_create_add_nd_f32(lowest(node), kInfinity, 0, &op), "xnn_create_add_nd_f32");
+        step.op.reset(op);
+        step.output = result(node, channels);
+        addStep(std::move(step));
     }
 
     void addMaxPool(const OnnxModel::Node &node)
     {
-        const Value input = valueOf(node, 0);
+        const size_t input = valueOf(node, 0);
+        const size_t channels = m_network.m_values[input].channels;
         const std::vector<int64_t> kernel = node.integers("kernel_shape");
-        const Window window = windowOf(node, attribute(kernel, 0, 1), attribute(kernel, 1, 1));
-        const Value &output =
-            produce(node, window.outputHeight(input.height), window.outputWidth(input.width), input.channels);
-        check(xnn_define_max_pooling_2d(m_subgraph, window.top, window.right, window.bottom, window.left,
-                                        window.kernelHeight, window.kernelWidth, window.strideHeight,
-                                        window.strideWidth, window.dilationHeight, window.dilationWidth, -kInfinity,
-                                        kInfinity, input.id, output.id, 0),
-              "xnn_define_max_pooling_2d");
+        Step step;
+        step.kind = Kind::MaxPool;
+        step.window = windowOf(node, attribute(kernel, 0, 1), attribute(kernel, 1, 1));
+        step.inputs = {input};
+        const Window &w = step.window;
+        xnn_operator_t op = nullptr;
+        check(xnn_create_max_pooling2d_nhwc_f32(w.top, w.right, w.bottom, w.left, w.kernelHeight, w.kernelWidth,
+                                                w.strideHeight, w.strideWidth, w.dilationHeight, w.dilationWidth,
+                                                channels, channels, channels, -kInfinity, kInfinity, 0, &op),
+              "xnn_create_max_pooling2d_nhwc_f32");
+        step.op.reset(op);
+        step.output = result(node, channels);
+        addStep(std::move(step));
     }
 
     // A block of one number, [1, channels, h, w]; its height and width follow whatever it is
@@ -454,17 +405,16 @@ private:
     void addFill(const OnnxModel::Node &node)
     {
         const OnnxModel::Tensor &shape = constantOf(node, 0);
-        if (shape.integers.size() != 4 || shape.integers[1] <= 0) {
+        if (shape.integers.size() != 4 || shape.integers[1] <= 0 || shape.integers[1] > 1 << 16) {
             unsupported("a ConstantOfShape that is not a 4-dimensional block");
         }
-        Value fill;
-        fill.isFill = true;
+        Fill fill;
         fill.channels = static_cast<size_t>(shape.integers[1]);
         const auto value = node.attributes.find("value");
         if (value != node.attributes.end() && !value->second.tensor.floats.empty()) {
-            fill.fill = value->second.tensor.floats.front();
+            fill.value = value->second.tensor.floats.front();
         }
-        m_values[node.outputs.at(0)] = fill;
+        m_fills[outputName(node)] = fill;
     }
 
     // A concatenation of a picture and a block of one number along the channels: padding.
@@ -473,97 +423,213 @@ private:
         if (node.integer("axis", 0) != 1 || node.inputs.size() != 2) {
             unsupported("a concatenation other than of two tensors along the channels");
         }
-        const Value first = valueOf(node, 0);
-        const Value second = valueOf(node, 1);
-        if (first.isFill == second.isFill || (first.isFill ? second : first).meaning != Meaning::Nchw) {
+        const auto fillFirst = m_fills.find(node.inputs[0]);
+        const auto fillSecond = m_fills.find(node.inputs[1]);
+        if ((fillFirst == m_fills.end()) == (fillSecond == m_fills.end())) {
             unsupported("a concatenation other than of a picture and a block of one number");
         }
-        const Value &picture = first.isFill ? second : first;
-        const Value &fill = first.isFill ? first : second;
-        const size_t before[] = {0, 0, 0, first.isFill ? fill.channels : 0};
-        const size_t after[] = {0, 0, 0, first.isFill ? 0 : fill.channels};
-        const Value &output = produce(node, picture.height, picture.width, picture.channels + fill.channels);
-        check(xnn_define_static_constant_pad(m_subgraph, before, after, fill.fill, picture.id, output.id, 0),
-              "xnn_define_static_constant_pad");
+        const bool before = fillFirst != m_fills.end();
+        const Fill &fill = before ? fillFirst->second : fillSecond->second;
+        Meaning meaning = Meaning::Nchw;
+        const size_t input = valueOf(node, before ? 1 : 0, &meaning);
+        if (meaning != Meaning::Nchw) {
+            unsupported("a concatenation along the channels of an NHWC tensor");
+        }
+        Step step;
+        step.kind = Kind::Padding;
+        step.inputs = {input};
+        step.channelsBefore = before ? fill.channels : 0;
+        step.channelsAfter = before ? 0 : fill.channels;
+        xnn_operator_t op = nullptr;
+        check(xnn_create_constant_pad_nd_x32(&fill.value, 0, &op), "xnn_create_constant_pad_nd_x32");
+        step.op.reset(op);
+        step.output = result(node, m_network.m_values[input].channels + fill.channels);
+        addStep(std::move(step));
     }
 
-    void collectOutputs()
+    void markOutputs()
     {
-        m_externals.push_back({0, m_network.m_input.data()});
-        m_network.m_outputs.resize(m_outputNames.size());
-        for (size_t i = 0; i < m_outputNames.size(); ++i) {
-            const auto found = m_values.find(m_outputNames[i]);
-            if (found == m_values.end() || found->second.id != 1 + i) {
-                unsupported("the output " + m_outputNames[i] + " is not made by a supported operation");
+        const std::vector<std::string> &outputs = m_model.outputs();
+        m_network.m_outputs.resize(outputs.size());
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            const auto found = m_names.find(outputs[i]);
+            if (found == m_names.end() || found->second.first == m_network.m_inputValue ||
+                m_network.m_values[found->second.first].output >= 0) {
+                unsupported("the output " + outputs[i] + " is not made by a step of its own");
             }
-            const Value &value = found->second;
-            Output &output = m_network.m_outputs[i];
-            output.shape = {value.height, value.width, value.channels};
-            output.values.assign(value.height * value.width * value.channels, 0.f);
-            m_externals.push_back({static_cast<uint32_t>(1 + i), output.values.data()});
+            m_network.m_values[found->second.first].output = static_cast<int>(i);
         }
     }
+
+    // Each step's result takes a buffer that none of the values still to be read holds; a value
+    // gives its buffer back after the last step that reads it.
+    void assignBuffers()
+    {
+        std::vector<Value> &values = m_network.m_values;
+        std::vector<size_t> lastReader(values.size(), 0);
+        for (size_t s = 0; s < m_network.m_steps.size(); ++s) {
+            for (size_t input : m_network.m_steps[s].inputs) {
+                lastReader[input] = s;
+            }
+        }
+        std::vector<size_t> free;
+        size_t buffers = 0;
+        const auto take = [&] {
+            if (free.empty()) {
+                return buffers++;
+            }
+            const size_t buffer = free.back();
+            free.pop_back();
+            return buffer;
+        };
+        values[m_network.m_inputValue].buffer = take();
+        for (size_t s = 0; s < m_network.m_steps.size(); ++s) {
+            const Step &step = m_network.m_steps[s];
+            Value &output = values[step.output];
+            if (output.output < 0) {
+                output.buffer = take();
+            }
+            for (size_t value = 0; value < values.size(); ++value) {
+                if (lastReader[value] == s && isReadBy(value, step) && values[value].output < 0) {
+                    free.push_back(values[value].buffer);
+                }
+            }
+        }
+        m_network.m_buffers.resize(buffers);
+    }
+
+    static bool isReadBy(size_t value, const Step &step)
+    {
+        return std::find(step.inputs.begin(), step.inputs.end(), value) != step.inputs.end();
+    }
+
+    struct Fill {
+        size_t channels = 0;
+        float value = 0.f;
+    };
 
     XnnpackNetwork &m_network;
     const OnnxModel &m_model;
-    xnn_subgraph_t m_subgraph = nullptr;
-    std::map<std::string, Value> m_values;
-    std::vector<std::string> m_outputNames;
-    std::vector<std::string> m_outputRoots;
-    std::vector<xnn_external_value> m_externals;
+    std::map<std::string, std::pair<size_t, Meaning>> m_names;
+    std::map<std::string, std::string> m_reluOf;
+    std::map<std::string, Fill> m_fills;
 };
 
-void XnnpackNetwork::ThreadsDeleter::operator()(pthreadpool *threads) const
+void XnnpackNetwork::OperatorDeleter::operator()(xnn_operator *op) const
 {
-    pthreadpool_destroy(threads);
+    xnn_delete_operator(op);
 }
 
-void XnnpackNetwork::RuntimeDeleter::operator()(xnn_runtime *runtime) const
+XnnpackNetwork::XnnpackNetwork(const OnnxModel &model)
 {
-    xnn_delete_runtime(runtime);
-}
-
-XnnpackNetwork::XnnpackNetwork(const OnnxModel &model, int height, int width, int threads)
-    : m_height(height)
-    , m_width(width)
-{
-    if (height <= 0 || width <= 0) {
-        unsupported("a picture of " + std::to_string(width) + " x " + std::to_string(height));
-    }
     initializeOnce();
-    Builder builder(*this, model);
-    xnn_subgraph_t subgraph = builder.build();
-    if (threads > 1) {
-        m_threads.reset(pthreadpool_create(static_cast<size_t>(threads)));
-    }
-    xnn_runtime_t runtime = nullptr;
-    const xnn_status created = xnn_create_runtime_v2(subgraph, m_threads.get(), 0, &runtime);
-    xnn_delete_subgraph(subgraph);
-    check(created, "xnn_create_runtime_v2");
-    m_runtime.reset(runtime);
-    const std::vector<xnn_external_value> externals = builder.externals();
-    check(xnn_setup_runtime(m_runtime.get(), externals.size(), externals.data()), "xnn_setup_runtime");
+    Builder(*this, model).build();
 }
 
 XnnpackNetwork::~XnnpackNetwork() = default;
 
-int XnnpackNetwork::height() const
+size_t XnnpackNetwork::channels() const
 {
-    return m_height;
+    return m_values[m_inputValue].channels;
 }
 
-int XnnpackNetwork::width() const
+float *XnnpackNetwork::input(int height, int width)
 {
-    return m_width;
+    if (height <= 0 || width <= 0) {
+        unsupported("a picture of " + std::to_string(width) + " x " + std::to_string(height));
+    }
+    shapeValues(height, width);
+    std::vector<size_t> sizes(m_buffers.size(), 0);
+    for (const Value &value : m_values) {
+        const size_t size = value.height * value.width * value.channels + kSpareFloats;
+        if (value.output >= 0) {
+            Output &output = m_outputs[static_cast<size_t>(value.output)];
+            output.shape = {value.height, value.width, value.channels};
+            output.values.reserve(size);
+            output.values.resize(size - kSpareFloats);
+        } else {
+            sizes[value.buffer] = std::max(sizes[value.buffer], size);
+        }
+    }
+    for (size_t i = 0; i < m_buffers.size(); ++i) {
+        m_buffers[i].resize(sizes[i]);
+    }
+    return dataOf(m_inputValue);
 }
 
-float *XnnpackNetwork::input()
+void XnnpackNetwork::shapeValues(int height, int width)
 {
-    return m_input.data();
+    m_values[m_inputValue].height = static_cast<size_t>(height);
+    m_values[m_inputValue].width = static_cast<size_t>(width);
+    for (const Step &step : m_steps) {
+        const Value &input = m_values[step.inputs.front()];
+        Value &output = m_values[step.output];
+        output.height = input.height;
+        output.width = input.width;
+        if (step.kind == Kind::Convolution || step.kind == Kind::MaxPool) {
+            const Window &w = step.window;
+            output.height = outputSide(input.height, w.top, w.bottom, w.kernelHeight, w.strideHeight, w.dilationHeight);
+            output.width = outputSide(input.width, w.left, w.right, w.kernelWidth, w.strideWidth, w.dilationWidth);
+        }
+        if (step.kind == Kind::Sum) {
+            const Value &other = m_values[step.inputs.back()];
+            if (other.height != input.height || other.width != input.width) {
+                unsupported("an addition of tensors of different sizes for a picture of " + std::to_string(width) +
+                            " x " + std::to_string(height));
+            }
+        }
+    }
+}
+
+float *XnnpackNetwork::dataOf(size_t value)
+{
+    const Value &held = m_values[value];
+    if (held.output >= 0) {
+        return m_outputs[static_cast<size_t>(held.output)].values.data();
+    }
+    return m_buffers[held.buffer].data();
 }
 
 const std::vector<XnnpackNetwork::Output> &XnnpackNetwork::run()
 {
-    check(xnn_invoke_runtime(m_runtime.get()), "xnn_invoke_runtime");
+    for (const Step &step : m_steps) {
+        setUp(step);
+        check(xnn_run_operator(step.op.get(), nullptr), "xnn_run_operator");
+    }
     return m_outputs;
+}
+
+void XnnpackNetwork::setUp(const Step &step)
+{
+    const Value &input = m_values[step.inputs.front()];
+    const float *in = dataOf(step.inputs.front());
+    float *out = dataOf(step.output);
+    const std::array<size_t, 4> shape{1, input.height, input.width, input.channels};
+    switch (step.kind) {
+    case Kind::Convolution:
+        check(xnn_setup_convolution2d_nhwc_f32(step.op.get(), 1, input.height, input.width, in, out, nullptr),
+              "xnn_setup_convolution2d_nhwc_f32");
+        return;
+    case Kind::MaxPool:
+        check(xnn_setup_max_pooling2d_nhwc_f32(step.op.get(), 1, input.height, input.width, in, out, nullptr),
+              "xnn_setup_max_pooling2d_nhwc_f32");
+        return;
+    case Kind::Sum:
+        check(xnn_setup_add_nd_f32(step.op.get(), shape.size(), shape.data(), shape.size(), shape.data(), in,
+                                   dataOf(step.inputs.back()), out, nullptr),
+              "xnn_setup_add_nd_f32");
+        return;
+    case Kind::Padding: {
+        const std::array<size_t, 4> before{0, 0, 0, step.channelsBefore};
+        const std::array<size_t, 4> after{0, 0, 0, step.channelsAfter};
+        check(xnn_setup_constant_pad_nd_x32(step.op.get(), shape.size(), shape.data(), before.data(), after.data(), in,
+                                            out, nullptr),
+              "xnn_setup_constant_pad_nd_x32");
+        return;
+    }
+    case Kind::Relu:
+        check(xnn_setup_clamp_nc_f32(step.op.get(), input.height * input.width, in, out, nullptr),
+              "xnn_setup_clamp_nc_f32");
+        return;
+    }
 }

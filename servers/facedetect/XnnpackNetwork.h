@@ -2,19 +2,18 @@
 
 #include "OnnxModel.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct xnn_runtime;
-struct pthreadpool;
+struct xnn_operator;
 
-// A convolutional network of an ONNX file, run by XNNPACK on pictures of one size. The file's
-// network may have been exported for another size: convolutions, pooling, channel padding and
-// residual additions work on any picture whose sides the network's strides divide, which lets a
-// detector look at a whole picture in one pass instead of tile by tile. Its input and outputs
-// are NHWC floats; one pass at a time.
+// A convolutional network of an ONNX file, run by XNNPACK's operators: convolutions, ReLU,
+// max pooling, residual additions and channel padding. The weights are packed once and serve
+// pictures of any size large enough for the network's windows, whatever size the file was
+// exported for; the activations live in a few buffers that the steps take in turn, so a
+// network costs little memory beyond its largest tensors. Input and outputs are NHWC floats;
+// one pass at a time.
 class XnnpackNetwork {
 public:
     struct Output {
@@ -24,34 +23,66 @@ public:
     };
 
     // Throws std::runtime_error when the model uses an operation or a layout that is not
-    // supported here, or does not fit a picture of that size.
-    XnnpackNetwork(const OnnxModel &model, int height, int width, int threads = 1);
+    // supported here.
+    explicit XnnpackNetwork(const OnnxModel &model);
     ~XnnpackNetwork();
     XnnpackNetwork(const XnnpackNetwork &) = delete;
     XnnpackNetwork &operator=(const XnnpackNetwork &) = delete;
 
-    int height() const;
-    int width() const;
-    // height x width x channels floats, filled by the caller before run().
-    float *input();
-    // The model's outputs in the model's order.
+    // Channels of a pixel of the input.
+    size_t channels() const;
+    // The input for a picture of that size, height x width x channels floats for the caller to
+    // fill before run(). Throws std::runtime_error when the picture is too small for a window
+    // of the network.
+    float *input(int height, int width);
+    // The model's outputs in the model's order, for the picture last given to input().
     const std::vector<Output> &run();
 
 private:
     class Builder;
-    struct ThreadsDeleter {
-        void operator()(pthreadpool *threads) const;
+    struct OperatorDeleter {
+        void operator()(xnn_operator *op) const;
     };
-    struct RuntimeDeleter {
-        void operator()(xnn_runtime *runtime) const;
+    using Operator = std::unique_ptr<xnn_operator, OperatorDeleter>;
+
+    enum class Kind { Convolution, Sum, MaxPool, Padding, Relu };
+
+    // A window that slides over the picture: its output side for an input side.
+    struct Window {
+        uint32_t top = 0, left = 0, bottom = 0, right = 0;
+        uint32_t kernelHeight = 1, kernelWidth = 1;
+        uint32_t strideHeight = 1, strideWidth = 1;
+        uint32_t dilationHeight = 1, dilationWidth = 1;
     };
 
-    int m_height;
-    int m_width;
-    std::vector<float> m_input;
+    struct Step {
+        Kind kind;
+        Operator op;
+        std::vector<size_t> inputs;
+        size_t output;
+        Window window;
+        // Channels that padding adds before and after the picture's own.
+        size_t channelsBefore = 0;
+        size_t channelsAfter = 0;
+    };
+
+    // A tensor of the network: its channels are fixed, its height and width follow the picture.
+    struct Value {
+        size_t channels = 0;
+        size_t height = 0;
+        size_t width = 0;
+        // The buffer that holds it; the model's outputs hold their own.
+        size_t buffer = 0;
+        int output = -1;
+    };
+
+    void shapeValues(int height, int width);
+    float *dataOf(size_t value);
+    void setUp(const Step &step);
+
+    std::vector<Step> m_steps;
+    std::vector<Value> m_values;
+    std::vector<std::vector<float>> m_buffers;
     std::vector<Output> m_outputs;
-    // Weights in XNNPACK's order; the runtime reads them in place.
-    std::vector<std::vector<float>> m_weights;
-    std::unique_ptr<pthreadpool, ThreadsDeleter> m_threads;
-    std::unique_ptr<xnn_runtime, RuntimeDeleter> m_runtime;
+    size_t m_inputValue = 0;
 };

@@ -167,8 +167,8 @@ void TestXnnpackNetwork::answersAsOpenCvOnBlazeFace()
     cv::Mat input;
     photo.convertTo(input, CV_32FC3, 2.0 / 255.0, -1.0);
 
-    XnnpackNetwork network(OnnxModel::fromFile(path.toStdString()), side, side);
-    std::copy_n(input.ptr<float>(), input.total() * 3, network.input());
+    XnnpackNetwork network(OnnxModel::fromFile(path.toStdString()));
+    std::copy_n(input.ptr<float>(), input.total() * 3, network.input(side, side));
     const std::vector<XnnpackNetwork::Output> &outputs = network.run();
 
     cv::dnn::Net reference = cv::dnn::readNetFromONNX(path.toStdString());
@@ -202,12 +202,17 @@ void TestXnnpackNetwork::runsASmallNetworkOnPicturesOfAnySize()
 {
     QFETCH(int, height);
     QFETCH(int, width);
-    XnnpackNetwork network(OnnxModel::fromBytes(smallModel()), height, width);
     std::vector<float> picture(static_cast<size_t>(height * width * 2));
     for (size_t i = 0; i < picture.size(); ++i) {
         picture[i] = std::sin(static_cast<float>(i) * 0.7f);
     }
-    std::copy(picture.begin(), picture.end(), network.input());
+    // One network for every size, as the detector keeps it.
+    XnnpackNetwork network(OnnxModel::fromBytes(smallModel()));
+    for (int side : {2, 6}) {
+        std::fill_n(network.input(side, side), side * side * 2, 1.f);
+        network.run();
+    }
+    std::copy(picture.begin(), picture.end(), network.input(height, width));
 
     const XnnpackNetwork::Output &result = network.run().at(0);
     QCOMPARE(result.shape, (std::vector<size_t>{static_cast<size_t>(height / 2), static_cast<size_t>(width / 2), 2}));
@@ -254,8 +259,9 @@ void TestXnnpackNetwork::refusesWhatItCannotRun()
     QFETCH(int, side);
     QFETCH(QString, reason);
     try {
-        XnnpackNetwork network(OnnxModel::fromBytes(model.toStdString()), side, side);
-        QFAIL("the network was built");
+        XnnpackNetwork network(OnnxModel::fromBytes(model.toStdString()));
+        network.input(side, side);
+        QFAIL("the network was built for that picture");
     } catch (const std::runtime_error &refusal) {
         QVERIFY2(QString::fromUtf8(refusal.what()).contains(reason), refusal.what());
     }
