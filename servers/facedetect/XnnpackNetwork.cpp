@@ -13,6 +13,9 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
+// More channels than any detector has; a file asking for more is not one.
+constexpr size_t kMostChannels = 1 << 16;
+
 // XNNPACK's kernels may read a few bytes past the end of a tensor.
 constexpr size_t kSpareFloats = (XNN_EXTRA_BYTES + sizeof(float) - 1) / sizeof(float);
 
@@ -47,11 +50,14 @@ uint32_t attribute(const std::vector<int64_t> &values, size_t index, uint32_t fa
     return static_cast<uint32_t>(values[index]);
 }
 
+// The number of values of a tensor of those dimensions, or 0 when one is not positive or the
+// tensor would be larger than any file could fill.
 size_t product(const std::vector<int64_t> &dims)
 {
+    constexpr size_t kLargest = size_t(1) << 40;
     size_t count = 1;
     for (int64_t dim : dims) {
-        if (dim <= 0) {
+        if (dim <= 0 || static_cast<uint64_t>(dim) > kLargest / count) {
             return 0;
         }
         count *= static_cast<size_t>(dim);
@@ -115,7 +121,13 @@ private:
         for (const OnnxModel::Node &node : m_model.nodes()) {
             if (node.opType == "Conv") {
                 const OnnxModel::Tensor &filter = constantOf(node, 1);
-                return static_cast<size_t>(filter.dims.at(1) * node.integer("group", 1));
+                const int64_t perGroup = filter.dims.size() == 4 ? filter.dims[1] : 0;
+                const int64_t groups = node.integer("group", 1);
+                const auto most = static_cast<int64_t>(kMostChannels);
+                if (perGroup <= 0 || groups <= 0 || perGroup > most || groups > most || perGroup * groups > most) {
+                    unsupported("a first convolution that does not tell the picture's channels");
+                }
+                return static_cast<size_t>(perGroup * groups);
             }
         }
         unsupported("the model has no convolution");
@@ -143,6 +155,9 @@ private:
 
     size_t newValue(const std::string &name, size_t channels, Meaning meaning = Meaning::Nchw)
     {
+        if (channels == 0 || channels > kMostChannels) {
+            unsupported("a tensor of " + std::to_string(channels) + " channels");
+        }
         Value value;
         value.channels = channels;
         m_network.m_values.push_back(value);
@@ -292,8 +307,12 @@ private:
         }
         const auto outputs = static_cast<size_t>(filter.dims[0]);
         const auto perGroup = static_cast<size_t>(filter.dims[1]);
-        const auto groups = static_cast<size_t>(node.integer("group", 1));
-        if (groups == 0 || perGroup * groups != inputChannels || outputs % groups != 0) {
+        const int64_t group = node.integer("group", 1);
+        if (group <= 0 || group > static_cast<int64_t>(kMostChannels)) {
+            unsupported("a convolution of " + std::to_string(group) + " groups");
+        }
+        const auto groups = static_cast<size_t>(group);
+        if (perGroup * groups != inputChannels || outputs % groups != 0) {
             unsupported("a convolution whose filter does not fit its input's channels");
         }
         const std::vector<float> bias = node.inputs.size() > 2 ? biasOf(node, outputs) : std::vector<float>();

@@ -3,6 +3,7 @@
 #include "FaceDetectHarness.h"
 #include "FaceReplyHarness.h"
 #include "FixEffectJsonHarness.h"
+#include "OnnxModelHarness.h"
 #include "ResponseHarness.h"
 #include "SellOutRequestHarness.h"
 #include "SettingsFileHarness.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
         m_harnesses.insert(QStringLiteral("rpc"), harness<ResponseHarness>());
         m_harnesses.insert(QStringLiteral("assessd"), harness<AssessRequestHarness>());
         m_harnesses.insert(QStringLiteral("facedetect"), harness<FaceDetectHarness>());
+        m_harnesses.insert(QStringLiteral("onnxmodel"), harness<OnnxModelHarness>());
     }
 
     void cleanupTestCase()
@@ -67,9 +69,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("path");
-        for (const QString &folder : {QStringLiteral("bridge"), QStringLiteral("settings"), QStringLiteral("facereply"),
-                                      QStringLiteral("fixeffect"), QStringLiteral("selloutrequest"),
-                                      QStringLiteral("rpc"), QStringLiteral("assessd"), QStringLiteral("facedetect")}) {
+        for (const QString &folder :
+             {QStringLiteral("bridge"), QStringLiteral("settings"), QStringLiteral("facereply"),
+              QStringLiteral("fixeffect"), QStringLiteral("selloutrequest"), QStringLiteral("rpc"),
+              QStringLiteral("assessd"), QStringLiteral("facedetect"), QStringLiteral("onnxmodel")}) {
             const QFileInfoList inputs = storedInputs(folder);
             QVERIFY2(!inputs.isEmpty(), qPrintable(folder));
             for (const QFileInfo &input : inputs) {
