@@ -32,9 +32,6 @@ constexpr float kCutMargin = 0.02f;
 
 constexpr float kSameFaceOverlap = 0.3f;
 
-// Reductions to less than this share of the picture average pixels; smaller ones sample.
-constexpr double kLeastAveragedScale = 2.0 / 3.0;
-
 // Detector boxes run from about the brow to the chin; these shares of a box's size add the
 // forehead up to the hair line, the ears on each side and the underside of the chin.
 constexpr float kPadAbove = 0.6f;
@@ -159,11 +156,8 @@ cv::Mat DetectionPipeline::reducedCopy(const cv::Mat &picture)
     // At least one pixel across, however thin the picture.
     const cv::Size reduced(std::max(1, static_cast<int>(std::lround(picture.cols * scale))),
                            std::max(1, static_cast<int>(std::lround(picture.rows * scale))));
-    // A JPEG decoded at half size is only a quarter too large: bilinear sampling keeps every
-    // detail the search uses at a ninth of the cost of area averaging, which OpenCV does slowly
-    // for such ratios. Larger reductions average, or they would alias.
     cv::Mat work;
-    cv::resize(picture, work, reduced, 0, 0, scale < kLeastAveragedScale ? cv::INTER_AREA : cv::INTER_LINEAR);
+    cv::resize(picture, work, reduced, 0, 0, cv::INTER_AREA);
     return work;
 }
 
