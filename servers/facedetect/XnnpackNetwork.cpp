@@ -198,12 +198,13 @@ private:
         return node.outputs.front();
     }
 
-    // The step's result, under the name of the ReLU fused into it too.
-    size_t result(const OnnxModel::Node &node, size_t channels)
+    // The step's result; `clamped` when the step already applies the ReLU that is the result's
+    // only reader, which then stands for the same value.
+    size_t result(const OnnxModel::Node &node, size_t channels, bool clamped = false)
     {
         const size_t value = newValue(outputName(node), channels);
         const auto relu = m_reluOf.find(outputName(node));
-        if (relu != m_reluOf.end()) {
+        if (clamped && relu != m_reluOf.end()) {
             m_names[relu->second] = {value, Meaning::Nchw};
         }
         return value;
@@ -330,7 +331,7 @@ private:
                                                 bias.empty() ? nullptr : bias.data(), lowest(node), kInfinity, 0, &op),
               "xnn_create_convolution2d_nhwc_f32");
         step.op.reset(op);
-        step.output = result(node, outputs);
+        step.output = result(node, outputs, true);
         addStep(std::move(step));
     }
 
@@ -367,7 +368,7 @@ private:
     void addRelu(const OnnxModel::Node &node)
     {
         if (m_names.count(outputName(node))) {
-            return; // fused into the step that makes its input
+            return; // done by the step that makes its input
         }
         const size_t input = valueOf(node, 0);
         const size_t channels = m_network.m_values[input].channels;
@@ -377,7 +378,7 @@ private:
         xnn_operator_t op = nullptr;
         check(xnn_create_clamp_nc_f32(channels, channels, channels, 0.f, kInfinity, 0, &op), "xnn_create_clamp_nc_f32");
         step.op.reset(op);
-        step.output = result(node, channels);
+        step.output = result(node, channels, true);
         addStep(std::move(step));
     }
 
@@ -395,7 +396,7 @@ private:
         xnn_operator_t op = nullptr;
         check(xnn_create_add_nd_f32(lowest(node), kInfinity, 0, &op), "xnn_create_add_nd_f32");
         step.op.reset(op);
-        step.output = result(node, channels);
+        step.output = result(node, channels, true);
         addStep(std::move(step));
     }
 

@@ -120,6 +120,22 @@ std::string smallModel(const std::string &activation = "Relu")
                     intTensor("shape", {1, 1, 7, 7})});
 }
 
+// picture (one channel) -> 1x1 convolution by 1 -> 2x2 max pooling -> one channel of -1 added
+// behind -> ReLU: a ReLU after steps that do not clamp by themselves.
+std::string reluLastModel()
+{
+    return modelOf(
+        {node("Transpose", {"picture"}, "nchw", {intsAttribute("perm", {0, 3, 1, 2})}),
+         node("Conv", {"nchw", "one"}, "same"),
+         node("MaxPool", {"same"}, "pooled", {intsAttribute("kernel_shape", {2, 2}), intsAttribute("strides", {2, 2})}),
+         node("ConstantOfShape", {"shape"}, "minusOne",
+              {Proto().bytes(1, "value").message(5, floatTensor("", {1}, {-1.f})).integer(20, 4)}),
+         node("Concat", {"pooled", "minusOne"}, "padded", {Proto().bytes(1, "axis").integer(3, 1)}),
+         node("Relu", {"padded"}, "positive"),
+         node("Transpose", {"positive"}, "result", {intsAttribute("perm", {0, 2, 3, 1})})},
+        {floatTensor("one", {1, 1, 1, 1}, {1.f}), intTensor("shape", {1, 1, 2, 2})});
+}
+
 QString modelsDir()
 {
     return qEnvironmentVariable("OMBREL_MODELS_DIR");
@@ -141,6 +157,7 @@ private slots:
     void answersAsOpenCvOnBlazeFace();
     void runsASmallNetworkOnPicturesOfAnySize_data();
     void runsASmallNetworkOnPicturesOfAnySize();
+    void clampsAfterStepsThatDoNot();
     void refusesWhatItCannotRun_data();
     void refusesWhatItCannotRun();
 };
@@ -233,6 +250,19 @@ void TestXnnpackNetwork::runsASmallNetworkOnPicturesOfAnySize()
                     QStringLiteral("at %1,%2: %3 instead of %4").arg(x).arg(y).arg(result.values[at + 1]).arg(pooled)));
         }
     }
+}
+
+void TestXnnpackNetwork::clampsAfterStepsThatDoNot()
+{
+    XnnpackNetwork network(OnnxModel::fromBytes(reluLastModel()));
+    const float picture[] = {-4.f, -3.f, 1.f,  -2.f, //
+                             -2.f, -1.f, -5.f, -6.f, //
+                             7.f,  -1.f, -1.f, -1.f, //
+                             -1.f, -1.f, -1.f, -0.5f};
+    std::copy(std::begin(picture), std::end(picture), network.input(4, 4));
+    const XnnpackNetwork::Output &result = network.run().at(0);
+    // Pooled maxima -1, 1, 7, -0.5 and the padded -1 beside each, all clamped at 0.
+    QCOMPARE(result.values, (std::vector<float>{0.f, 0.f, 1.f, 0.f, 7.f, 0.f, 0.f, 0.f}));
 }
 
 void TestXnnpackNetwork::refusesWhatItCannotRun_data()
