@@ -477,6 +477,10 @@ private:
                 m_network.m_values[found->second.first].output >= 0) {
                 unsupported("the output " + outputs[i] + " is not made by a step of its own");
             }
+            // XNNPACK's NHWC is the model's order only where it means NHWC, or has one channel.
+            if (found->second.second == Meaning::Nchw && m_network.m_values[found->second.first].channels > 1) {
+                unsupported("the output " + outputs[i] + " in NCHW order");
+            }
             m_network.m_values[found->second.first].output = static_cast<int>(i);
         }
     }

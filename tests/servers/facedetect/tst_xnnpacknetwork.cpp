@@ -278,6 +278,11 @@ void TestXnnpackNetwork::refusesWhatItCannotRun_data()
                                  << "longer than ten bytes";
     QTest::newRow("an operation it does not know")
         << QByteArray::fromStdString(smallModel("Softmax")) << 8 << "the operation Softmax";
+    const std::string nchwOutput =
+        modelOf({node("Transpose", {"picture"}, "nchw", {intsAttribute("perm", {0, 3, 1, 2})}),
+                 node("Conv", {"nchw", "weights"}, "result")},
+                {floatTensor("weights", {2, 2, 1, 1}, {1.f, 0.f, 0.f, 1.f})});
+    QTest::newRow("an output in NCHW order") << QByteArray::fromStdString(nchwOutput) << 8 << "in NCHW order";
     QTest::newRow("a picture smaller than a window")
         << QByteArray::fromStdString(small) << 1 << "larger than the picture";
     QTest::newRow("a picture of no pixels") << QByteArray::fromStdString(small) << 0 << "a picture of 0 x 0";
