@@ -136,18 +136,17 @@ private:
     // A ReLU that is the only reader of a convolution's or a sum's result is done by that step.
     void findFusedRelus()
     {
-        std::map<std::string, int> readers;
         for (const OnnxModel::Node &node : m_model.nodes()) {
             for (const std::string &input : node.inputs) {
-                ++readers[input];
+                ++m_readers[input];
             }
         }
         for (const std::string &output : m_model.outputs()) {
-            ++readers[output];
+            ++m_readers[output];
         }
         for (const OnnxModel::Node &node : m_model.nodes()) {
             if (node.opType == "Relu" && node.inputs.size() == 1 && node.outputs.size() == 1 &&
-                readers[node.inputs[0]] == 1) {
+                m_readers[node.inputs[0]] == 1) {
                 m_reluOf[node.inputs[0]] = node.outputs[0];
             }
         }
@@ -332,7 +331,72 @@ private:
               "xnn_create_convolution2d_nhwc_f32");
         step.op.reset(op);
         step.output = result(node, outputs, true);
+        keepForBlock(node, step, filter, bias, groups);
         addStep(std::move(step));
+    }
+
+    // Keeps the weights of a convolution that may open a residual block (3x3 depthwise) or
+    // follow its opening (1x1), when its result goes nowhere else and keeps its channels.
+    void keepForBlock(const OnnxModel::Node &node, const Step &step, const OnnxModel::Tensor &filter,
+                      const std::vector<float> &bias, size_t groups)
+    {
+        const size_t channels = m_network.m_values[step.inputs.front()].channels;
+        const Window &w = step.window;
+        const bool alone = m_readers[outputName(node)] == 1 && !m_reluOf.count(outputName(node));
+        if (!alone || static_cast<size_t>(filter.dims[0]) != channels || !ResidualBlock::available(channels) ||
+            w.strideHeight != 1 || w.strideWidth != 1 || w.dilationHeight != 1 || w.dilationWidth != 1) {
+            return;
+        }
+        const bool depthwise = groups == channels && w.kernelHeight == 3 && w.kernelWidth == 3 && w.top == 1 &&
+                               w.left == 1 && w.bottom == 1 && w.right == 1;
+        const bool pointwise = groups == 1 && w.kernelHeight == 1 && w.kernelWidth == 1 && w.top == 0 && w.left == 0 &&
+                               w.bottom == 0 && w.right == 0;
+        if (depthwise || pointwise) {
+            BlockPart &part = m_blockParts[step.output];
+            part.depthwise = depthwise;
+            part.bias = bias;
+            // ResidualBlock's orders: [row][column][channel] and [input][output].
+            part.filter.resize(filter.floats.size());
+            for (size_t out = 0; out < channels; ++out) {
+                for (size_t tap = 0; tap < (depthwise ? 9 : channels); ++tap) {
+                    const float weight = filter.floats[out * (depthwise ? 9 : channels) + tap];
+                    part.filter[tap * channels + out] = weight;
+                }
+            }
+        }
+    }
+
+    // A sum with its ReLU after a depthwise and a 1x1 convolution kept by keepForBlock, of the
+    // sum's other operand: one ResidualBlock step instead of the three.
+    bool addBlock(const OnnxModel::Node &node, size_t first, size_t second)
+    {
+        std::vector<Step> &steps = m_network.m_steps;
+        if (lowest(node) != 0.f || steps.size() < 2) {
+            return false;
+        }
+        const Step &opening = steps[steps.size() - 2];
+        const Step &mixing = steps.back();
+        const auto depthwise = m_blockParts.find(opening.output);
+        const auto pointwise = m_blockParts.find(mixing.output);
+        const size_t residual = opening.inputs.front();
+        const bool sumsBoth =
+            (first == mixing.output && second == residual) || (second == mixing.output && first == residual);
+        if (depthwise == m_blockParts.end() || pointwise == m_blockParts.end() || !depthwise->second.depthwise ||
+            pointwise->second.depthwise || mixing.inputs.front() != opening.output || !sumsBoth) {
+            return false;
+        }
+        const size_t channels = m_network.m_values[residual].channels;
+        Step step;
+        step.kind = Kind::Block;
+        step.inputs = {residual};
+        step.block = std::make_unique<ResidualBlock>(
+            channels, std::move(depthwise->second.filter), std::move(depthwise->second.bias),
+            std::move(pointwise->second.filter), std::move(pointwise->second.bias));
+        steps.pop_back();
+        steps.pop_back();
+        step.output = result(node, channels, true);
+        addStep(std::move(step));
+        return true;
     }
 
     std::vector<float> biasOf(const OnnxModel::Node &node, size_t outputs) const
@@ -389,6 +453,9 @@ private:
         const size_t channels = m_network.m_values[first].channels;
         if (m_network.m_values[second].channels != channels) {
             unsupported("an addition of tensors of different channels");
+        }
+        if (addBlock(node, first, second)) {
+            return;
         }
         Step step;
         step.kind = Kind::Sum;
@@ -532,11 +599,19 @@ private:
         float value = 0.f;
     };
 
+    struct BlockPart {
+        bool depthwise = false;
+        std::vector<float> filter;
+        std::vector<float> bias;
+    };
+
     XnnpackNetwork &m_network;
     const OnnxModel &m_model;
     std::map<std::string, std::pair<size_t, Meaning>> m_names;
     std::map<std::string, std::string> m_reluOf;
     std::map<std::string, Fill> m_fills;
+    std::map<std::string, int> m_readers;
+    std::map<size_t, BlockPart> m_blockParts;
 };
 
 void XnnpackNetwork::OperatorDeleter::operator()(xnn_operator *op) const
@@ -617,6 +692,11 @@ float *XnnpackNetwork::dataOf(size_t value)
 const std::vector<XnnpackNetwork::Output> &XnnpackNetwork::run()
 {
     for (const Step &step : m_steps) {
+        if (step.block) {
+            const Value &input = m_values[step.inputs.front()];
+            step.block->run(dataOf(step.inputs.front()), dataOf(step.output), input.height, input.width);
+            continue;
+        }
         setUp(step);
         check(xnn_run_operator(step.op.get(), nullptr), "xnn_run_operator");
     }
@@ -654,6 +734,8 @@ void XnnpackNetwork::setUp(const Step &step)
     case Kind::Relu:
         check(xnn_setup_clamp_nc_f32(step.op.get(), input.height * input.width, in, out, nullptr),
               "xnn_setup_clamp_nc_f32");
+        return;
+    case Kind::Block:
         return;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OnnxModel.h"
+#include "ResidualBlock.h"
 
 #include <memory>
 #include <string>
@@ -9,11 +10,11 @@
 struct xnn_operator;
 
 // A convolutional network of an ONNX file, run by XNNPACK's operators: convolutions, ReLU,
-// max pooling, residual additions and channel padding. The weights are packed once and serve
-// pictures of any size large enough for the network's windows, whatever size the file was
-// exported for; the activations live in a few buffers that the steps take in turn, so a
-// network costs little memory beyond its largest tensors. Input and outputs are NHWC floats;
-// one pass at a time.
+// max pooling, residual additions and channel padding; the residual blocks that ResidualBlock
+// has a kernel for run there instead. The weights are packed once and serve pictures of any
+// size large enough for the network's windows, whatever size the file was exported for; the
+// activations live in a few buffers that the steps take in turn, so a network costs little
+// memory beyond its largest tensors. Input and outputs are NHWC floats; one pass at a time.
 class XnnpackNetwork {
 public:
     struct Output {
@@ -45,7 +46,7 @@ private:
     };
     using Operator = std::unique_ptr<xnn_operator, OperatorDeleter>;
 
-    enum class Kind { Convolution, Sum, MaxPool, Padding, Relu };
+    enum class Kind { Convolution, Sum, MaxPool, Padding, Relu, Block };
 
     // A window that slides over the picture: its output side for an input side.
     struct Window {
@@ -58,6 +59,7 @@ private:
     struct Step {
         Kind kind;
         Operator op;
+        std::unique_ptr<ResidualBlock> block;
         std::vector<size_t> inputs;
         size_t output;
         Window window;

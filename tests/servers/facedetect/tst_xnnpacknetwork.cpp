@@ -1,6 +1,6 @@
 // The detector's network as XNNPACK runs it: read from ONNX files, answering as OpenCV's own
-// ONNX importer does on the BlazeFace files, on pictures of any size, and refusing with a
-// message what it cannot run.
+// ONNX importer does on the BlazeFace files, on pictures of any size, with its residual blocks
+// done in one pass where the processor allows, and refusing with a message what it cannot run.
 #include "OnnxModel.h"
 #include "TestPictures.h"
 #include "XnnpackNetwork.h"
@@ -136,6 +136,69 @@ std::string reluLastModel()
         {floatTensor("one", {1, 1, 1, 1}, {1.f}), intTensor("shape", {1, 1, 2, 2})});
 }
 
+// The residual block that BlazeFace repeats: picture (NHWC, 24 channels) -> 3x3 depthwise
+// convolution -> 1x1 convolution -> the picture added -> ReLU -> NHWC.
+constexpr int kBlockChannels = 24;
+
+std::vector<float> wavy(size_t count, float step)
+{
+    std::vector<float> values(count);
+    for (size_t i = 0; i < count; ++i) {
+        values[i] = 0.5f * std::sin(static_cast<float>(i) * step);
+    }
+    return values;
+}
+
+std::string residualBlockModel(bool residualFirst)
+{
+    const int64_t c = kBlockChannels;
+    const std::vector<std::string> operands =
+        residualFirst ? std::vector<std::string>{"nchw", "mixed"} : std::vector<std::string>{"mixed", "nchw"};
+    return modelOf(
+        {node("Transpose", {"picture"}, "nchw", {intsAttribute("perm", {0, 3, 1, 2})}),
+         node("Conv", {"nchw", "spreading", "spreadBias"}, "spread",
+              {Proto().bytes(1, "group").integer(3, c).integer(20, 2), intsAttribute("pads", {1, 1, 1, 1})}),
+         node("Conv", {"spread", "mixing", "mixBias"}, "mixed"), node("Add", operands, "summed"),
+         node("Relu", {"summed"}, "positive"),
+         node("Transpose", {"positive"}, "result", {intsAttribute("perm", {0, 2, 3, 1})})},
+        {floatTensor("spreading", {c, 1, 3, 3}, wavy(c * 9, 0.37f)), floatTensor("spreadBias", {c}, wavy(c, 1.1f)),
+         floatTensor("mixing", {c, c, 1, 1}, wavy(c * c, 0.53f)), floatTensor("mixBias", {c}, wavy(c, 0.71f))});
+}
+
+// What residualBlockModel computes, written out.
+std::vector<float> residualBlockOf(const std::vector<float> &picture, int height, int width)
+{
+    const int c = kBlockChannels;
+    const std::vector<float> spreading = wavy(c * 9, 0.37f), spreadBias = wavy(c, 1.1f);
+    const std::vector<float> mixing = wavy(c * c, 0.53f), mixBias = wavy(c, 0.71f);
+    std::vector<float> result(picture.size());
+    std::vector<float> spread(c);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int channel = 0; channel < c; ++channel) {
+                float sum = spreadBias[channel];
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (y + dy >= 0 && y + dy < height && x + dx >= 0 && x + dx < width) {
+                            sum += spreading[channel * 9 + (dy + 1) * 3 + dx + 1] *
+                                   picture[((y + dy) * width + x + dx) * c + channel];
+                        }
+                    }
+                }
+                spread[channel] = sum;
+            }
+            for (int out = 0; out < c; ++out) {
+                float sum = mixBias[out] + picture[(y * width + x) * c + out];
+                for (int in = 0; in < c; ++in) {
+                    sum += mixing[out * c + in] * spread[in];
+                }
+                result[(y * width + x) * c + out] = std::max(0.f, sum);
+            }
+        }
+    }
+    return result;
+}
+
 QString modelsDir()
 {
     return qEnvironmentVariable("OMBREL_MODELS_DIR");
@@ -158,6 +221,8 @@ private slots:
     void runsASmallNetworkOnPicturesOfAnySize_data();
     void runsASmallNetworkOnPicturesOfAnySize();
     void clampsAfterStepsThatDoNot();
+    void runsResidualBlocksAsWritten_data();
+    void runsResidualBlocksAsWritten();
     void refusesWhatItCannotRun_data();
     void refusesWhatItCannotRun();
 };
@@ -263,6 +328,40 @@ void TestXnnpackNetwork::clampsAfterStepsThatDoNot()
     const XnnpackNetwork::Output &result = network.run().at(0);
     // Pooled maxima -1, 1, 7, -0.5 and the padded -1 beside each, all clamped at 0.
     QCOMPARE(result.values, (std::vector<float>{0.f, 0.f, 1.f, 0.f, 7.f, 0.f, 0.f, 0.f}));
+}
+
+void TestXnnpackNetwork::runsResidualBlocksAsWritten_data()
+{
+    QTest::addColumn<bool>("residualFirst");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("width");
+    // Widths that a kernel taking several pixels at a time ends at and between.
+    QTest::newRow("one pixel") << false << 1 << 1;
+    QTest::newRow("a row of 13") << false << 1 << 13;
+    QTest::newRow("9 x 12") << false << 9 << 12;
+    QTest::newRow("residual added first, 7 x 5") << true << 7 << 5;
+    QTest::newRow("residual added first, 3 x 26") << true << 3 << 26;
+}
+
+void TestXnnpackNetwork::runsResidualBlocksAsWritten()
+{
+    QFETCH(bool, residualFirst);
+    QFETCH(int, height);
+    QFETCH(int, width);
+    const std::vector<float> picture = wavy(static_cast<size_t>(height * width * kBlockChannels), 0.29f);
+    XnnpackNetwork network(OnnxModel::fromBytes(residualBlockModel(residualFirst)));
+    std::fill_n(network.input(16, 16), 16 * 16 * kBlockChannels, 1.f);
+    network.run();
+    std::copy(picture.begin(), picture.end(), network.input(height, width));
+
+    const XnnpackNetwork::Output &result = network.run().at(0);
+    const std::vector<float> expected = residualBlockOf(picture, height, width);
+    QCOMPARE(result.values.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QVERIFY2(
+            std::abs(result.values[i] - expected[i]) < 1e-4f,
+            qPrintable(QStringLiteral("value %1: %2 instead of %3").arg(i).arg(result.values[i]).arg(expected[i])));
+    }
 }
 
 void TestXnnpackNetwork::refusesWhatItCannotRun_data()

@@ -1,0 +1,187 @@
+#include "ResidualBlock.h"
+
+#include <utility>
+
+namespace {
+
+#if defined(__x86_64__)
+
+// Eight floats, one AVX register; the blocks' channels come in multiples of eight. Tensors
+// hold them at any float's address.
+using Lanes = float __attribute__((vector_size(32), aligned(4), may_alias));
+constexpr size_t kLanes = 8;
+
+struct Weights {
+    const float *depthwise;
+    const float *depthwiseBias;
+    const float *pointwise;
+    const float *pointwiseBias;
+};
+
+[[gnu::always_inline]] inline const Lanes &load(const float *from)
+{
+    return *reinterpret_cast<const Lanes *>(from);
+}
+
+[[gnu::always_inline]] inline Lanes &store(float *to)
+{
+    return *reinterpret_cast<Lanes *>(to);
+}
+
+// The 3x3 depthwise convolution of row y into `row`, zeros outside the picture.
+template <size_t C>
+[[gnu::always_inline]] inline void depthwiseRow(const Weights &weights, const float *input, size_t y, size_t height,
+                                                size_t width, float *row)
+{
+    constexpr size_t V = C / kLanes;
+    for (size_t x = 0; x < width; ++x) {
+        Lanes sum[V];
+        for (size_t v = 0; v < V; ++v) {
+            sum[v] = load(weights.depthwiseBias + v * kLanes);
+        }
+        for (size_t ky = 0; ky < 3; ++ky) {
+            if (y + ky < 1 || y + ky > height) {
+                continue;
+            }
+            const float *line = input + (y + ky - 1) * width * C;
+            for (size_t kx = 0; kx < 3; ++kx) {
+                if (x + kx < 1 || x + kx > width) {
+                    continue;
+                }
+                const float *pixel = line + (x + kx - 1) * C;
+                const float *tap = weights.depthwise + (ky * 3 + kx) * C;
+                for (size_t v = 0; v < V; ++v) {
+                    sum[v] += load(tap + v * kLanes) * load(pixel + v * kLanes);
+                }
+            }
+        }
+        for (size_t v = 0; v < V; ++v) {
+            store(row + x * C + v * kLanes) = sum[v];
+        }
+    }
+}
+
+// Output pixels x .. x + P - 1 of a row: the 1x1 convolution of the depthwise row, the block's
+// input added, clamped at zero. P pixels at once share each load of the weights.
+template <size_t C, size_t P>
+[[gnu::always_inline]] inline void pointwisePixels(const Weights &weights, const float *row, const float *residual,
+                                                   float *output)
+{
+    constexpr size_t V = C / kLanes;
+    Lanes sum[P][V];
+    for (size_t p = 0; p < P; ++p) {
+        for (size_t v = 0; v < V; ++v) {
+            sum[p][v] = load(weights.pointwiseBias + v * kLanes) + load(residual + p * C + v * kLanes);
+        }
+    }
+    for (size_t k = 0; k < C; ++k) {
+        Lanes column[V];
+        for (size_t v = 0; v < V; ++v) {
+            column[v] = load(weights.pointwise + k * C + v * kLanes);
+        }
+        for (size_t p = 0; p < P; ++p) {
+            const float value = row[p * C + k];
+            for (size_t v = 0; v < V; ++v) {
+                sum[p][v] += value * column[v];
+            }
+        }
+    }
+    const Lanes zero = {};
+    for (size_t p = 0; p < P; ++p) {
+        for (size_t v = 0; v < V; ++v) {
+            store(output + p * C + v * kLanes) = sum[p][v] > zero ? sum[p][v] : zero;
+        }
+    }
+}
+
+template <size_t C, size_t P>
+[[gnu::always_inline]] inline void blockRows(const Weights &weights, const float *input, float *output, size_t height,
+                                             size_t width, float *row)
+{
+    for (size_t y = 0; y < height; ++y) {
+        depthwiseRow<C>(weights, input, y, height, width, row);
+        const float *residual = input + y * width * C;
+        float *out = output + y * width * C;
+        size_t x = 0;
+        for (; x + P <= width; x += P) {
+            pointwisePixels<C, P>(weights, row + x * C, residual + x * C, out + x * C);
+        }
+        for (; x < width; ++x) {
+            pointwisePixels<C, 1>(weights, row + x * C, residual + x * C, out + x * C);
+        }
+    }
+}
+
+// One build of the kernel for each instruction set, chosen when the program runs: AVX-512's 32
+// registers hold four pixels' sums, AVX2's 16 hold fewer.
+__attribute__((target("avx512f,avx512vl,fma"))) void
+blocks24Avx512(const Weights &weights, const float *input, float *output, size_t height, size_t width, float *row)
+{
+    blockRows<24, 4>(weights, input, output, height, width, row);
+}
+
+__attribute__((target("avx2,fma"))) void blocks24Avx2(const Weights &weights, const float *input, float *output,
+                                                      size_t height, size_t width, float *row)
+{
+    blockRows<24, 3>(weights, input, output, height, width, row);
+}
+
+using Kernel = void (*)(const Weights &, const float *, float *, size_t, size_t, float *);
+
+Kernel kernelOfThisProcessor()
+{
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
+        return blocks24Avx512;
+    }
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+        return blocks24Avx2;
+    }
+    return nullptr;
+}
+
+Kernel kernelFor(size_t channels)
+{
+    static const Kernel kernel = kernelOfThisProcessor();
+    return channels == 24 ? kernel : nullptr;
+}
+
+#endif
+
+} // namespace
+
+bool ResidualBlock::available(size_t channels)
+{
+#if defined(__x86_64__)
+    return kernelFor(channels) != nullptr;
+#else
+    (void)channels;
+    return false;
+#endif
+}
+
+ResidualBlock::ResidualBlock(size_t channels, std::vector<float> depthwise, std::vector<float> depthwiseBias,
+                             std::vector<float> pointwise, std::vector<float> pointwiseBias)
+    : m_channels(channels)
+    , m_depthwise(std::move(depthwise))
+    , m_depthwiseBias(std::move(depthwiseBias))
+    , m_pointwise(std::move(pointwise))
+    , m_pointwiseBias(std::move(pointwiseBias))
+{
+    m_depthwiseBias.resize(channels, 0.f);
+    m_pointwiseBias.resize(channels, 0.f);
+}
+
+void ResidualBlock::run(const float *input, float *output, size_t height, size_t width)
+{
+#if defined(__x86_64__)
+    m_row.resize(width * m_channels);
+    const Weights weights{m_depthwise.data(), m_depthwiseBias.data(), m_pointwise.data(), m_pointwiseBias.data()};
+    kernelFor(m_channels)(weights, input, output, height, width, m_row.data());
+#else
+    (void)input;
+    (void)output;
+    (void)height;
+    (void)width;
+#endif
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// A residual block of a detector's network done in one pass over the picture: a 3x3 depthwise
+// convolution (padding 1, stride 1), a 1x1 convolution back to the same channels, the block's
+// input added and a ReLU. XNNPACK runs it as three operators, each streaming the whole tensor
+// through memory; here one row at a time stays in the cache, which halves the time of the
+// 24-channel blocks that make up most of BlazeFace's work. Other widths are left to XNNPACK,
+// which is as fast there.
+class ResidualBlock {
+public:
+    // Whether this processor has a kernel for blocks of that many channels.
+    static bool available(size_t channels);
+
+    // depthwise: [3][3][channels]; pointwise: [input channel][output channel]; either bias may
+    // be empty for none. The caller checks available() first.
+    ResidualBlock(size_t channels, std::vector<float> depthwise, std::vector<float> depthwiseBias,
+                  std::vector<float> pointwise, std::vector<float> pointwiseBias);
+
+    // Input and output are height x width x channels floats, in separate buffers.
+    void run(const float *input, float *output, size_t height, size_t width);
+
+private:
+    size_t m_channels;
+    std::vector<float> m_depthwise;
+    std::vector<float> m_depthwiseBias;
+    std::vector<float> m_pointwise;
+    std::vector<float> m_pointwiseBias;
+    // The depthwise result of the row being finished.
+    std::vector<float> m_row;
+};
