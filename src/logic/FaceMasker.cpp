@@ -2,6 +2,7 @@
 
 #include "MaskedPicture.h"
 #include "PictureSource.h"
+#include "WebPFrame.h"
 #include "WhenReady.h"
 
 #include <QDateTime>
@@ -15,10 +16,21 @@
 
 namespace {
 
-// The painted picture written as `path`; null when it cannot be written.
-QImage maskedAndWritten(QImage picture, const QList<QRect> &faceRects, const QString &path)
+// The picture's WebP planes, converted as soon as it is decoded: the search takes longer.
+QSharedPointer<WebPFrame> convertedOnceLoaded(QFuture<QImage> picture)
 {
-    const QByteArray webp = MaskedPicture::maskAndEncode(picture, faceRects, MaskedPicture::Format::WebP);
+    return QSharedPointer<WebPFrame>::create(picture.result());
+}
+
+// The painted picture written as `path`, from its planes when they were converted ahead; null
+// when it cannot be written.
+QImage maskedAndWritten(QImage picture, const QList<QRect> &faceRects, const QString &path,
+                        QFuture<QSharedPointer<WebPFrame>> converted)
+{
+    converted.waitForFinished();
+    const QSharedPointer<WebPFrame> frame = converted.resultCount() > 0 ? converted.result() : nullptr;
+    const QByteArray webp = frame ? MaskedPicture::maskAndEncode(picture, faceRects, *frame)
+                                  : MaskedPicture::maskAndEncode(picture, faceRects, MaskedPicture::Format::WebP);
     QFile file(path);
     if (webp.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return QImage();
@@ -66,24 +78,26 @@ void FaceMasker::detectAndDisplayByCloud(const QString &picturePath)
         return;
     }
     m_logger.debug(OMBREL_SITE, QStringLiteral(", face detect url: ") + m_client.serviceUrl());
-    const QFuture<QImage> picture = QtConcurrent::run(&PictureSource::load, picturePath);
-    whenReady(this, QtConcurrent::run(&PictureSource::upload, picturePath, picture),
-              [this, picture, picturePath](const QByteArray &jpeg) { postUpload(jpeg, picture, picturePath); });
+    Reading reading;
+    reading.picture = QtConcurrent::run(&PictureSource::load, picturePath);
+    reading.converted = QtConcurrent::run(&convertedOnceLoaded, reading.picture);
+    whenReady(this, QtConcurrent::run(&PictureSource::upload, picturePath, reading.picture),
+              [this, reading, picturePath](const QByteArray &jpeg) { postUpload(jpeg, reading, picturePath); });
 }
 
-void FaceMasker::postUpload(const QByteArray &jpeg, const QFuture<QImage> &picture, const QString &picturePath)
+void FaceMasker::postUpload(const QByteArray &jpeg, const Reading &reading, const QString &picturePath)
 {
     if (jpeg.isEmpty()) {
         m_logger.error(OMBREL_SITE, QStringLiteral(", not a readable picture: ") + picturePath);
         reportFailure(ErrorCodeContainer::PictureUnreadable, picturePath);
         return;
     }
-    m_client.detect(this, jpeg, [this, picture, picturePath](const FaceDetectClient::Answer &answer) {
-        parseDetectFacesReply(answer, picture, picturePath);
+    m_client.detect(this, jpeg, [this, reading, picturePath](const FaceDetectClient::Answer &answer) {
+        parseDetectFacesReply(answer, reading, picturePath);
     });
 }
 
-void FaceMasker::parseDetectFacesReply(const FaceDetectClient::Answer &answer, const QFuture<QImage> &picture,
+void FaceMasker::parseDetectFacesReply(const FaceDetectClient::Answer &answer, const Reading &reading,
                                        const QString &sourcePath)
 {
     using Outcome = FaceDetectClient::Answer::Outcome;
@@ -104,13 +118,14 @@ void FaceMasker::parseDetectFacesReply(const FaceDetectClient::Answer &answer, c
     }
     m_faceRects = answer.faces;
     const QList<QRect> faceRects = m_faceRects;
-    whenReady(this, picture, [this, faceRects, sourcePath](const QImage &decoded) {
+    const QFuture<QSharedPointer<WebPFrame>> converted = reading.converted;
+    whenReady(this, reading.picture, [this, faceRects, sourcePath, converted](const QImage &decoded) {
         if (decoded.isNull()) {
             m_logger.error(OMBREL_SITE, QStringLiteral(", the picture did not decode"));
             reportFailure(ErrorCodeContainer::PictureUnreadable, QStringLiteral("the picture did not decode"));
             return;
         }
-        drawFaceRects(decoded, faceRects, sourcePath);
+        drawFaceRects(decoded, faceRects, sourcePath, converted);
     });
 }
 
@@ -127,13 +142,14 @@ void FaceMasker::maskAgain(const QString &sourcePath, const QImage &original, co
     drawFaceRects(original, faceRects, sourcePath);
 }
 
-void FaceMasker::drawFaceRects(QImage picture, const QList<QRect> &faceRects, const QString &sourcePath)
+void FaceMasker::drawFaceRects(QImage picture, const QList<QRect> &faceRects, const QString &sourcePath,
+                               const QFuture<QSharedPointer<WebPFrame>> &converted)
 {
     const QString name = QStringLiteral("vej.%1.webp").arg(m_maskedImageCounter);
     ++m_maskedImageCounter;
     const QString path = QDir::current().absoluteFilePath(name);
     const TraceSite site = OMBREL_SITE;
-    whenReady(this, QtConcurrent::run(maskedAndWritten, std::move(picture), faceRects, path),
+    whenReady(this, QtConcurrent::run(maskedAndWritten, std::move(picture), faceRects, path, converted),
               [this, path, site, faceRects, sourcePath](const QImage &masked) {
                   showMaskedPicture(masked, path, site);
                   if (!masked.isNull()) {

@@ -10,9 +10,11 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QSharedPointer>
 #include <QString>
 
 class OnDemandService;
+class WebPFrame;
 class QNetworkAccessManager;
 
 // Masks the faces of a picture: uploads it to the face-detection service, paints an opaque
@@ -57,12 +59,20 @@ Q_SIGNALS:
                                QString severityLevel);
 
 private:
+    // A picture being read on the thread pool: decoded, then converted to WebP's planes.
+    struct Reading {
+        QFuture<QImage> picture;
+        QFuture<QSharedPointer<WebPFrame>> converted;
+    };
+
     void detectAndDisplayByCloud(const QString &picturePath);
-    void postUpload(const QByteArray &jpeg, const QFuture<QImage> &picture, const QString &picturePath);
-    void parseDetectFacesReply(const FaceDetectClient::Answer &answer, const QFuture<QImage> &picture,
+    void postUpload(const QByteArray &jpeg, const Reading &reading, const QString &picturePath);
+    void parseDetectFacesReply(const FaceDetectClient::Answer &answer, const Reading &reading,
                                const QString &sourcePath);
     void reportCloudFaceDetectError(const FaceDetectClient::Answer &answer);
-    void drawFaceRects(QImage picture, const QList<QRect> &faceRects, const QString &sourcePath);
+    // converted: the picture's WebP planes when they were converted ahead.
+    void drawFaceRects(QImage picture, const QList<QRect> &faceRects, const QString &sourcePath,
+                       const QFuture<QSharedPointer<WebPFrame>> &converted = {});
     void showMaskedPicture(const QImage &masked, const QString &path, const TraceSite &site);
     void reportFailure(ErrorCodeContainer::ErrorCode errorCode, const QString &details);
 

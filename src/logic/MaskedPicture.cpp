@@ -1,27 +1,57 @@
 #include "MaskedPicture.h"
 
+#include "WebPFrame.h"
+
 #include <QBuffer>
 #include <QPainter>
+#include <QtConcurrent>
 
-#include <webp/encode.h>
+#include <algorithm>
 
 namespace {
 
 // Fully opaque: a box that lets any of the face through can be stretched back into a face.
 const QColor maskColour(255, 255, 255);
 
-// The masked picture's WebP encoding: Qt's plugin's quality, 75, at method 2 instead of its 4,
-// about three times faster. One segment, one quantizer for the whole picture: with the four
-// that libwebp picks by content, white boxes came out of method 2 with faint traces of what
-// lay around them. Sizes and quality against the plugin's are in bench/README.md.
-constexpr float webpQuality = 75.f;
-constexpr int webpMethod = 2;
-constexpr int webpSegments = 1;
+// Pixels around a box that painting it may touch: the pen's outline lies one pixel beyond the
+// rectangle's right and bottom edges.
+constexpr int paintedMargin = 2;
 
-int webpWrite(const uint8_t *data, size_t size, const WebPPicture *picture)
+// The part of picture that painting face may change, widened to even edges so that the
+// quarter-size chroma over it covers its own pixels only; empty when face misses the picture.
+QRect paintedRegion(const QRect &face, const QRect &whole)
 {
-    static_cast<QByteArray *>(picture->custom_ptr)->append(reinterpret_cast<const char *>(data), int(size));
-    return 1;
+    const QRect near = face.normalized() & whole.adjusted(-paintedMargin, -paintedMargin, paintedMargin, paintedMargin);
+    const QRect touched = near.adjusted(-paintedMargin, -paintedMargin, paintedMargin, paintedMargin) & whole;
+    if (touched.isEmpty()) {
+        return QRect();
+    }
+    const QPoint topLeft(touched.left() & ~1, touched.top() & ~1);
+    const QPoint end(std::min(whole.width(), (touched.right() + 2) & ~1),
+                     std::min(whole.height(), (touched.bottom() + 2) & ~1));
+    return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
+}
+
+// Gives converted, the planes of picture before painting, the pixels that painting the boxes
+// changes; false when it cannot.
+bool paintedInto(WebPFrame &converted, const QImage &picture, const QList<QRect> &faceRects)
+{
+    for (const QRect &face : faceRects) {
+        const QRect region = paintedRegion(face, picture.rect());
+        if (region.isEmpty()) {
+            continue;
+        }
+        QImage part = picture.copy(region);
+        QList<QRect> local;
+        for (const QRect &other : faceRects) {
+            local.append(other.translated(-region.topLeft()));
+        }
+        MaskedPicture::paint(part, local);
+        if (!converted.replace(part, region.topLeft())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QByteArray encodedByQt(const QImage &picture, const char *format)
@@ -63,29 +93,20 @@ QByteArray MaskedPicture::maskAndEncode(QImage &picture, const QList<QRect> &fac
     return encode(picture, format);
 }
 
+QByteArray MaskedPicture::maskAndEncode(QImage &picture, const QList<QRect> &faceRects, WebPFrame &converted)
+{
+    if (converted.size() != picture.size() || !paintedInto(converted, picture, faceRects)) {
+        return maskAndEncode(picture, faceRects, Format::WebP);
+    }
+    // The encoding needs only the boxes' pixels, already given; the whole picture is painted on
+    // another core meanwhile.
+    QFuture<void> painting = QtConcurrent::run([&picture, &faceRects] { paint(picture, faceRects); });
+    const QByteArray bytes = converted.encoded();
+    painting.waitForFinished();
+    return bytes;
+}
+
 QByteArray MaskedPicture::webp(const QImage &picture)
 {
-    WebPConfig config;
-    WebPPicture webp;
-    if (picture.isNull() || !WebPConfigInit(&config) || !WebPPictureInit(&webp)) {
-        return QByteArray();
-    }
-    config.quality = webpQuality;
-    config.method = webpMethod;
-    config.segments = webpSegments;
-    config.thread_level = 1;
-    webp.width = picture.width();
-    webp.height = picture.height();
-    const bool alpha = picture.hasAlphaChannel();
-    // Straight from Qt's 32-bit pixels, which lie in memory as B, G, R, A on this byte order.
-    const QImage pixels = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "32-bit pixels are read as bytes B, G, R, A");
-    const int imported = alpha ? WebPPictureImportBGRA(&webp, pixels.constBits(), pixels.bytesPerLine())
-                               : WebPPictureImportBGRX(&webp, pixels.constBits(), pixels.bytesPerLine());
-    QByteArray bytes;
-    webp.writer = webpWrite;
-    webp.custom_ptr = &bytes;
-    const bool encoded = imported && WebPEncode(&config, &webp);
-    WebPPictureFree(&webp);
-    return encoded ? bytes : QByteArray();
+    return WebPFrame(picture).encoded();
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QRect>
 
+class WebPFrame;
+
 // A decoded picture with an opaque white box over every face, and the file it is written as.
 class MaskedPicture {
 public:
@@ -19,6 +21,9 @@ public:
     static QByteArray encode(const QImage &picture, Format format);
     // paint, then encode: what every masking writes.
     static QByteArray maskAndEncode(QImage &picture, const QList<QRect> &faceRects, Format format);
+    // The same in WebP, from converted, the planes of picture before painting: only the pixels
+    // that the boxes change are converted again.
+    static QByteArray maskAndEncode(QImage &picture, const QList<QRect> &faceRects, WebPFrame &converted);
     // The masked picture as Quillet writes it: lossy WebP, empty when it cannot be encoded.
     static QByteArray webp(const QImage &picture);
 };
