@@ -34,24 +34,37 @@ template <size_t C>
                                                 size_t width, float *row)
 {
     constexpr size_t V = C / kLanes;
+    // In registers for the whole row: loading them for every pixel took a third of the time.
+    Lanes taps[9][V];
+    for (size_t k = 0; k < 9; ++k) {
+        for (size_t v = 0; v < V; ++v) {
+            taps[k][v] = load(weights.depthwise + k * C + v * kLanes);
+        }
+    }
+    Lanes bias[V];
+    for (size_t v = 0; v < V; ++v) {
+        bias[v] = load(weights.depthwiseBias + v * kLanes);
+    }
+    const float *lines[3];
+    for (size_t ky = 0; ky < 3; ++ky) {
+        lines[ky] = (y + ky < 1 || y + ky > height) ? nullptr : input + (y + ky - 1) * width * C;
+    }
     for (size_t x = 0; x < width; ++x) {
         Lanes sum[V];
         for (size_t v = 0; v < V; ++v) {
-            sum[v] = load(weights.depthwiseBias + v * kLanes);
+            sum[v] = bias[v];
         }
         for (size_t ky = 0; ky < 3; ++ky) {
-            if (y + ky < 1 || y + ky > height) {
+            if (!lines[ky]) {
                 continue;
             }
-            const float *line = input + (y + ky - 1) * width * C;
             for (size_t kx = 0; kx < 3; ++kx) {
                 if (x + kx < 1 || x + kx > width) {
                     continue;
                 }
-                const float *pixel = line + (x + kx - 1) * C;
-                const float *tap = weights.depthwise + (ky * 3 + kx) * C;
+                const float *pixel = lines[ky] + (x + kx - 1) * C;
                 for (size_t v = 0; v < V; ++v) {
-                    sum[v] += load(tap + v * kLanes) * load(pixel + v * kLanes);
+                    sum[v] += taps[ky * 3 + kx][v] * load(pixel + v * kLanes);
                 }
             }
         }
