@@ -1,15 +1,12 @@
 #include "ResidualBlock.h"
 
+#include "VectorLanes.h"
+
 #include <utility>
 
 namespace {
 
 #if defined(__x86_64__)
-
-// Eight floats, one AVX register; the blocks' channels come in multiples of eight. Tensors
-// hold them at any float's address.
-using Lanes = float __attribute__((vector_size(32), aligned(4), may_alias));
-constexpr size_t kLanes = 8;
 
 struct Weights {
     const float *depthwise;
@@ -17,16 +14,6 @@ struct Weights {
     const float *pointwise;
     const float *pointwiseBias;
 };
-
-[[gnu::always_inline]] inline const Lanes &load(const float *from)
-{
-    return *reinterpret_cast<const Lanes *>(from);
-}
-
-[[gnu::always_inline]] inline Lanes &store(float *to)
-{
-    return *reinterpret_cast<Lanes *>(to);
-}
 
 // The 3x3 depthwise convolution of row y into `row`, zeros outside the picture.
 template <size_t C>
@@ -141,22 +128,20 @@ __attribute__((target("avx2,fma"))) void blocks24Avx2(const Weights &weights, co
 
 using Kernel = void (*)(const Weights &, const float *, float *, size_t, size_t, float *);
 
-Kernel kernelOfThisProcessor()
-{
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
-        return blocks24Avx512;
-    }
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-        return blocks24Avx2;
-    }
-    return nullptr;
-}
-
 Kernel kernelFor(size_t channels)
 {
-    static const Kernel kernel = kernelOfThisProcessor();
-    return channels == 24 ? kernel : nullptr;
+    if (channels != 24) {
+        return nullptr;
+    }
+    switch (vectorUnitOfThisProcessor()) {
+    case VectorUnit::Avx512:
+        return blocks24Avx512;
+    case VectorUnit::Avx2:
+        return blocks24Avx2;
+    case VectorUnit::None:
+        break;
+    }
+    return nullptr;
 }
 
 #endif
@@ -185,7 +170,7 @@ ResidualBlock::ResidualBlock(size_t channels, std::vector<float> depthwise, std:
     m_pointwiseBias.resize(channels, 0.f);
 }
 
-void ResidualBlock::run(const float *input, float *output, size_t height, size_t width)
+void ResidualBlock::run(const float *input, float *output, size_t height, size_t width, size_t, size_t)
 {
 #if defined(__x86_64__)
     m_row.resize(width * m_channels);

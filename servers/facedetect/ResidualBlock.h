@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstddef>
+#include "NetworkKernel.h"
+
 #include <vector>
 
 // A residual block of a detector's network done in one pass over the picture: a 3x3 depthwise
@@ -9,7 +10,7 @@
 // through memory; here one row at a time stays in the cache, which halves the time of the
 // 24-channel blocks that make up most of BlazeFace's work. Other widths are left to XNNPACK,
 // which is as fast there.
-class ResidualBlock {
+class ResidualBlock : public NetworkKernel {
 public:
     // Whether this processor has a kernel for blocks of that many channels.
     static bool available(size_t channels);
@@ -19,8 +20,9 @@ public:
     ResidualBlock(size_t channels, std::vector<float> depthwise, std::vector<float> depthwiseBias,
                   std::vector<float> pointwise, std::vector<float> pointwiseBias);
 
-    // Input and output are height x width x channels floats, in separate buffers.
-    void run(const float *input, float *output, size_t height, size_t width);
+    // The output has the input's size and channels.
+    void run(const float *input, float *output, size_t height, size_t width, size_t outputHeight,
+             size_t outputWidth) override;
 
 private:
     size_t m_channels;

@@ -1,5 +1,8 @@
 #include "XnnpackNetwork.h"
 
+#include "ColourConvolution.h"
+#include "ResidualBlock.h"
+
 #include <xnnpack.h>
 
 #include <algorithm>
@@ -321,6 +324,13 @@ private:
         step.window = windowOf(node, attribute(filter.dims, 2, 1), attribute(filter.dims, 3, 1));
         step.inputs = {input};
         const Window &w = step.window;
+        if (isColourConvolution(w, inputChannels, outputs, groups)) {
+            step.kernel =
+                std::make_unique<ColourConvolution>(colourFilterOf(filter), bias, w.top, w.left, lowest(node) == 0.f);
+            step.output = result(node, outputs, true);
+            addStep(std::move(step));
+            return;
+        }
         xnn_operator_t op = nullptr;
         // XNNPACK takes a filter as [groups, outputs of a group, h, w, inputs of a group].
         check(xnn_create_convolution2d_nhwc_f32(w.top, w.right, w.bottom, w.left, w.kernelHeight, w.kernelWidth,
@@ -333,6 +343,34 @@ private:
         step.output = result(node, outputs, true);
         keepForBlock(node, step, filter, bias, groups);
         addStep(std::move(step));
+    }
+
+    static bool isColourConvolution(const Window &w, size_t inputChannels, size_t outputs, size_t groups)
+    {
+        return ColourConvolution::available() && inputChannels == ColourConvolution::kColours &&
+               outputs == ColourConvolution::kChannels && groups == 1 && w.kernelHeight == ColourConvolution::kWindow &&
+               w.kernelWidth == ColourConvolution::kWindow && w.strideHeight == ColourConvolution::kStride &&
+               w.strideWidth == ColourConvolution::kStride && w.dilationHeight == 1 && w.dilationWidth == 1;
+    }
+
+    // ONNX's [outputs, colours, h, w] as ColourConvolution's [h, w, colours, outputs].
+    static std::vector<float> colourFilterOf(const OnnxModel::Tensor &filter)
+    {
+        const size_t outputs = ColourConvolution::kChannels;
+        const size_t colours = ColourConvolution::kColours;
+        const size_t side = ColourConvolution::kWindow;
+        std::vector<float> reordered(filter.floats.size());
+        for (size_t o = 0; o < outputs; ++o) {
+            for (size_t c = 0; c < colours; ++c) {
+                for (size_t y = 0; y < side; ++y) {
+                    for (size_t x = 0; x < side; ++x) {
+                        reordered[((y * side + x) * colours + c) * outputs + o] =
+                            filter.floats[((o * colours + c) * side + y) * side + x];
+                    }
+                }
+            }
+        }
+        return reordered;
     }
 
     // Keeps the weights of a convolution that may open a residual block (3x3 depthwise) or
@@ -389,7 +427,7 @@ private:
         Step step;
         step.kind = Kind::Block;
         step.inputs = {residual};
-        step.block = std::make_unique<ResidualBlock>(
+        step.kernel = std::make_unique<ResidualBlock>(
             channels, std::move(depthwise->second.filter), std::move(depthwise->second.bias),
             std::move(pointwise->second.filter), std::move(pointwise->second.bias));
         steps.pop_back();
@@ -692,9 +730,11 @@ float *XnnpackNetwork::dataOf(size_t value)
 const std::vector<XnnpackNetwork::Output> &XnnpackNetwork::run()
 {
     for (const Step &step : m_steps) {
-        if (step.block) {
+        if (step.kernel) {
             const Value &input = m_values[step.inputs.front()];
-            step.block->run(dataOf(step.inputs.front()), dataOf(step.output), input.height, input.width);
+            const Value &output = m_values[step.output];
+            step.kernel->run(dataOf(step.inputs.front()), dataOf(step.output), input.height, input.width, output.height,
+                             output.width);
             continue;
         }
         setUp(step);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "NetworkKernel.h"
 #include "OnnxModel.h"
-#include "ResidualBlock.h"
 
 #include <memory>
 #include <string>
@@ -10,9 +10,9 @@
 struct xnn_operator;
 
 // A convolutional network of an ONNX file, run by XNNPACK's operators: convolutions, ReLU,
-// max pooling, residual additions and channel padding; the residual blocks that ResidualBlock
-// has a kernel for run there instead. The weights are packed once and serve pictures of any
-// size large enough for the network's windows, whatever size the file was exported for; the
+// max pooling, residual additions and channel padding; the first convolution and the residual
+// blocks that ColourConvolution and ResidualBlock have kernels for run there instead. The weights are packed once and
+// serve pictures of any size large enough for the network's windows, whatever size the file was exported for; the
 // activations live in a few buffers that the steps take in turn, so a network costs little
 // memory beyond its largest tensors. Input and outputs are NHWC floats; one pass at a time.
 class XnnpackNetwork {
@@ -59,7 +59,8 @@ private:
     struct Step {
         Kind kind;
         Operator op;
-        std::unique_ptr<ResidualBlock> block;
+        // Instead of op, where a kernel of the service's own does the step.
+        std::unique_ptr<NetworkKernel> kernel;
         std::vector<size_t> inputs;
         size_t output;
         Window window;

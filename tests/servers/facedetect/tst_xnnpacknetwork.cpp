@@ -1,6 +1,7 @@
 // The detector's network as XNNPACK runs it: read from ONNX files, answering as OpenCV's own
-// ONNX importer does on the BlazeFace files, on pictures of any size, with its residual blocks
-// done in one pass where the processor allows, and refusing with a message what it cannot run.
+// ONNX importer does on the BlazeFace files, on pictures of any size, with its first convolution
+// and residual blocks done by kernels of its own where the processor allows, and refusing with
+// a message what it cannot run.
 #include "OnnxModel.h"
 #include "TestPictures.h"
 #include "XnnpackNetwork.h"
@@ -199,6 +200,55 @@ std::vector<float> residualBlockOf(const std::vector<float> &picture, int height
     return result;
 }
 
+// The convolution that opens BlazeFace: picture (NHWC, 3 colours) -> 5x5 windows at stride 2
+// into 24 channels, zeros `pads` around (top, left, bottom, right) -> optional ReLU -> NHWC.
+constexpr int kColourChannels = 24;
+
+std::string colourConvolutionModel(const std::vector<int64_t> &pads, bool relu)
+{
+    std::vector<Proto> nodes{
+        node("Transpose", {"picture"}, "nchw", {intsAttribute("perm", {0, 3, 1, 2})}),
+        node("Conv", {"nchw", "filter", "bias"}, "mixed",
+             {intsAttribute("strides", {2, 2}), intsAttribute("pads", pads), intsAttribute("kernel_shape", {5, 5})})};
+    if (relu) {
+        nodes.push_back(node("Relu", {"mixed"}, "positive"));
+    }
+    nodes.push_back(node("Transpose", {relu ? "positive" : "mixed"}, "result", {intsAttribute("perm", {0, 2, 3, 1})}));
+    return modelOf(nodes, {floatTensor("filter", {kColourChannels, 3, 5, 5}, wavy(kColourChannels * 75, 0.41f)),
+                           floatTensor("bias", {kColourChannels}, wavy(kColourChannels, 0.9f))});
+}
+
+// What colourConvolutionModel computes, written out.
+std::vector<float> colourConvolutionOf(const std::vector<float> &picture, int height, int width,
+                                       const std::vector<int64_t> &pads, bool relu)
+{
+    const std::vector<float> filter = wavy(kColourChannels * 75, 0.41f), bias = wavy(kColourChannels, 0.9f);
+    const int top = static_cast<int>(pads[0]), left = static_cast<int>(pads[1]);
+    const int outputHeight = (height + top + static_cast<int>(pads[2]) - 5) / 2 + 1;
+    const int outputWidth = (width + left + static_cast<int>(pads[3]) - 5) / 2 + 1;
+    std::vector<float> result;
+    for (int y = 0; y < outputHeight; ++y) {
+        for (int x = 0; x < outputWidth; ++x) {
+            for (int out = 0; out < kColourChannels; ++out) {
+                float sum = bias[out];
+                for (int colour = 0; colour < 3; ++colour) {
+                    for (int dy = 0; dy < 5; ++dy) {
+                        for (int dx = 0; dx < 5; ++dx) {
+                            const int row = 2 * y + dy - top, column = 2 * x + dx - left;
+                            if (row >= 0 && row < height && column >= 0 && column < width) {
+                                sum += filter[((out * 3 + colour) * 5 + dy) * 5 + dx] *
+                                       picture[(row * width + column) * 3 + colour];
+                            }
+                        }
+                    }
+                }
+                result.push_back(relu ? std::max(0.f, sum) : sum);
+            }
+        }
+    }
+    return result;
+}
+
 QString modelsDir()
 {
     return qEnvironmentVariable("OMBREL_MODELS_DIR");
@@ -212,6 +262,8 @@ QString modelFile(const QString &name)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::vector<int64_t>)
+
 class TestXnnpackNetwork : public QObject {
     Q_OBJECT
 
@@ -223,6 +275,8 @@ private slots:
     void clampsAfterStepsThatDoNot();
     void runsResidualBlocksAsWritten_data();
     void runsResidualBlocksAsWritten();
+    void runsTheColourConvolutionAsWritten_data();
+    void runsTheColourConvolutionAsWritten();
     void refusesWhatItCannotRun_data();
     void refusesWhatItCannotRun();
 };
@@ -361,6 +415,39 @@ void TestXnnpackNetwork::runsResidualBlocksAsWritten()
         QVERIFY2(
             std::abs(result.values[i] - expected[i]) < 1e-4f,
             qPrintable(QStringLiteral("value %1: %2 instead of %3").arg(i).arg(result.values[i]).arg(expected[i])));
+    }
+}
+
+void TestXnnpackNetwork::runsTheColourConvolutionAsWritten_data()
+{
+    QTest::addColumn<std::vector<int64_t>>("pads");
+    QTest::addColumn<bool>("relu");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("width");
+    const std::vector<int64_t> blazeFace{1, 1, 2, 2};
+    QTest::newRow("BlazeFace's padding, one window") << blazeFace << true << 2 << 2;
+    QTest::newRow("BlazeFace's padding, 13 x 30") << blazeFace << true << 13 << 30;
+    QTest::newRow("BlazeFace's padding, odd sides") << blazeFace << true << 9 << 27;
+    QTest::newRow("no padding, no ReLU") << std::vector<int64_t>{0, 0, 0, 0} << false << 11 << 40;
+    QTest::newRow("wide padding") << std::vector<int64_t>{2, 2, 2, 2} << true << 7 << 19;
+}
+
+void TestXnnpackNetwork::runsTheColourConvolutionAsWritten()
+{
+    QFETCH(std::vector<int64_t>, pads);
+    QFETCH(bool, relu);
+    QFETCH(int, height);
+    QFETCH(int, width);
+    const std::vector<float> picture = wavy(static_cast<size_t>(height * width * 3), 0.23f);
+    XnnpackNetwork network(OnnxModel::fromBytes(colourConvolutionModel(pads, relu)));
+    std::copy(picture.begin(), picture.end(), network.input(height, width));
+
+    const std::vector<float> &result = network.run().at(0).values;
+    const std::vector<float> expected = colourConvolutionOf(picture, height, width, pads, relu);
+    QCOMPARE(result.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QVERIFY2(std::abs(result[i] - expected[i]) < 1e-4f,
+                 qPrintable(QStringLiteral("value %1: %2 instead of %3").arg(i).arg(result[i]).arg(expected[i])));
     }
 }
 
