@@ -16,7 +16,7 @@
 
 namespace {
 
-// The picture's WebP planes, converted as soon as it is decoded: the search takes longer.
+// The picture's WebP planes, converted once it is decoded.
 QSharedPointer<WebPFrame> convertedOnceLoaded(QFuture<QImage> picture)
 {
     return QSharedPointer<WebPFrame>::create(picture.result());
@@ -59,6 +59,7 @@ FaceMasker::FaceMasker(QNetworkAccessManager *network, const QString &faceDetect
     : QObject(parent)
     , m_client(network, faceDetectUrl)
 {
+    m_readingThread.setMaxThreadCount(1);
 }
 
 void FaceMasker::calculateMd5(const QString &fileName)
@@ -79,9 +80,13 @@ void FaceMasker::detectAndDisplayByCloud(const QString &picturePath)
     }
     m_logger.debug(OMBREL_SITE, QStringLiteral(", face detect url: ") + m_client.serviceUrl());
     Reading reading;
-    reading.picture = QtConcurrent::run(&PictureSource::load, picturePath);
-    reading.converted = QtConcurrent::run(&convertedOnceLoaded, reading.picture);
-    whenReady(this, QtConcurrent::run(&PictureSource::upload, picturePath, reading.picture),
+    // One reading thread, beside the pool where the upload and the encoding run: the conversion,
+    // queued after the decoding, never waits for it, and never holds a thread that the upload
+    // needs. What is needed before the reading thread got to it runs on the thread that needs it.
+    reading.picture = QtConcurrent::run(&m_readingThread, &PictureSource::load, picturePath);
+    reading.converted = QtConcurrent::run(&m_readingThread, &convertedOnceLoaded, reading.picture);
+    const QFuture<QByteArray> upload = QtConcurrent::run(&PictureSource::upload, picturePath, reading.picture);
+    whenReady(this, upload,
               [this, reading, picturePath](const QByteArray &jpeg) { postUpload(jpeg, reading, picturePath); });
 }
 

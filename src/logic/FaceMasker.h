@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QSharedPointer>
 #include <QString>
+#include <QThreadPool>
 
 class OnDemandService;
 class WebPFrame;
@@ -23,8 +24,8 @@ class QNetworkAccessManager;
 //
 // Every request ends in exactly one maskedPictureReady: with the masked picture's URL and
 // true, or with an empty URL and false after shouldReportErrorCode has said what failed.
-// Decoding, encoding and painting run on Qt's thread pool, so a large photo never holds up
-// the thread the masker lives on; their results come back to that thread.
+// Decoding, encoding and painting run on thread pools, so a large photo never holds up the
+// thread the masker lives on; their results come back to that thread.
 class FaceMasker : public QObject {
     Q_OBJECT
 public:
@@ -78,6 +79,9 @@ private:
 
     ClassLogger m_logger{"HoarLogic"};
     FaceDetectClient m_client;
+    // Decodes pictures and converts them to WebP's planes, one at a time, while the service
+    // searches them.
+    QThreadPool m_readingThread;
     ErrorCodeTranslator m_errorCodeTranslator{ProgramFeature::FaceMasking};
     QImage m_currentImage;
     QList<QRect> m_faceRects;
