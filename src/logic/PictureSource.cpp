@@ -1,21 +1,35 @@
 #include "PictureSource.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
+
+#include <utility>
 
 namespace {
 
 // A camera JPEG larger than this is encoded anew, smaller, rather than sent as it is.
 constexpr qint64 largestUploadAsStored = 16 * 1024 * 1024;
 
-// A copy that carries pixels only: no text chunks or other metadata reach the output.
-QImage withoutMetadata(const QImage &picture)
+// The pixels only: no text chunks or other metadata reach the output.
+QImage withoutMetadata(QImage picture)
 {
     const QImage::Format format = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    const QImage converted = picture.convertToFormat(format);
-    return QImage(converted.constBits(), converted.width(), converted.height(), converted.bytesPerLine(), format)
-        .copy();
+    picture = picture.convertToFormat(format);
+    if (!picture.textKeys().isEmpty()) {
+        // A QImage cannot forget its text; a copy of the bare pixels has none.
+        return QImage(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine(), format).copy();
+    }
+    // The rest is set back to what a new picture has, in place: copying a 12-megapixel photo
+    // for it cost some 15 ms.
+    const QImage blank(1, 1, format);
+    picture.setDotsPerMeterX(blank.dotsPerMeterX());
+    picture.setDotsPerMeterY(blank.dotsPerMeterY());
+    picture.setOffset(blank.offset());
+    picture.setColorSpace(blank.colorSpace());
+    picture.setDevicePixelRatio(blank.devicePixelRatio());
+    return picture;
 }
 
 bool isUprightJpeg(const QString &path)
@@ -118,11 +132,11 @@ QImage PictureSource::load(const QString &path)
     QImageReader reader(path);
     // Photos stand the way a viewer shows them, so the uploaded pixels and the boxes match.
     reader.setAutoTransform(true);
-    const QImage picture = reader.read();
+    QImage picture = reader.read();
     if (picture.isNull()) {
         return picture;
     }
-    return withoutMetadata(picture);
+    return withoutMetadata(std::move(picture));
 }
 
 QByteArray PictureSource::upload(const QString &path, QFuture<QImage> picture)
