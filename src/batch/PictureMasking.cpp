@@ -59,12 +59,12 @@ QString savedCopy(const OutputPlan::Entry &entry, const QByteArray &copy, const 
 }
 
 // The picture masked and written; the result but for its names.
-PictureResult written(QImage picture, const QList<QRect> &faceRects, const OutputPlan::Entry &entry,
+PictureResult written(const QImage &picture, const QList<QRect> &faceRects, const OutputPlan::Entry &entry,
                       MaskedPicture::Format format)
 {
     const QList<QRect> painted = MaskBoxes::within(faceRects, picture.size());
     const QByteArray boxes = boxesFile(entry, picture.size(), painted);
-    const QByteArray copy = MaskedPicture::maskAndEncode(picture, faceRects, format);
+    const QByteArray copy = MaskedPicture::encodeMasked(picture, faceRects, format);
     PictureResult result;
     result.failure =
         copy.isEmpty() ? QStringLiteral("the masked picture could not be encoded") : savedCopy(entry, copy, boxes);

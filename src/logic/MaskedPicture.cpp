@@ -106,6 +106,18 @@ QByteArray MaskedPicture::maskAndEncode(QImage &picture, const QList<QRect> &fac
     return bytes;
 }
 
+QByteArray MaskedPicture::encodeMasked(const QImage &picture, const QList<QRect> &faceRects, Format format)
+{
+    if (format == Format::WebP) {
+        WebPFrame converted(picture);
+        if (!converted.isNull() && paintedInto(converted, picture, faceRects)) {
+            return converted.encoded();
+        }
+    }
+    QImage painted = picture;
+    return maskAndEncode(painted, faceRects, format);
+}
+
 QByteArray MaskedPicture::webp(const QImage &picture)
 {
     return WebPFrame(picture).encoded();

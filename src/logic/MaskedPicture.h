@@ -24,6 +24,9 @@ public:
     // The same in WebP, from converted, the planes of picture before painting: only the pixels
     // that the boxes change are converted again.
     static QByteArray maskAndEncode(QImage &picture, const QList<QRect> &faceRects, WebPFrame &converted);
+    // The file of picture with its boxes painted, picture itself left as it is: in WebP only the
+    // pixels under the boxes are painted, on copies of their own.
+    static QByteArray encodeMasked(const QImage &picture, const QList<QRect> &faceRects, Format format);
     // The masked picture as Quillet writes it: lossy WebP, empty when it cannot be encoded.
     static QByteArray webp(const QImage &picture);
 };

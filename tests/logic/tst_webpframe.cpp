@@ -1,5 +1,6 @@
 // A masking's WebP file made from the picture's planes converted before its faces were known,
-// then given the boxes' pixels: byte for byte the file of the painted picture encoded at once.
+// then given the boxes' pixels, or with only the boxes' pixels painted: byte for byte the file of
+// the painted picture encoded at once.
 #include "MaskedPicture.h"
 #include "WebPFrame.h"
 
@@ -74,6 +75,9 @@ private slots:
         QVERIFY(!expected.isEmpty());
         QVERIFY(actual == expected);
         QCOMPARE(painted, paintedAtOnce);
+        // What ombrel-mask writes: the same file, the picture left unpainted.
+        QVERIFY(MaskedPicture::encodeMasked(picture, faces, MaskedPicture::Format::WebP) == expected);
+        QCOMPARE(picture, photoLike(size, alpha));
     }
 
     void refusesPartsThatDoNotFit_data()
