@@ -20,10 +20,11 @@ int appendTo(const uint8_t *data, size_t size, const WebPPicture *picture)
     return 1;
 }
 
-// The planes of picture, in a WebPPicture that owns them; false when they cannot be had.
+// The planes of picture, in a WebPPicture that owns them; false when they cannot be had. The
+// WebPPicture is initialised in any case, so that freeing it is safe.
 bool convert(const QImage &picture, WebPPicture &planes)
 {
-    if (picture.isNull() || !WebPPictureInit(&planes)) {
+    if (!WebPPictureInit(&planes) || picture.isNull()) {
         return false;
     }
     planes.width = picture.width();
@@ -52,7 +53,7 @@ void WebPFrame::PictureDeleter::operator()(WebPPicture *picture) const
 }
 
 WebPFrame::WebPFrame(const QImage &picture)
-    : m_planes(new WebPPicture)
+    : m_planes(new WebPPicture())
 {
     if (!convert(picture, *m_planes)) {
         m_planes.reset();
