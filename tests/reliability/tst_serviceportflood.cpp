@@ -90,7 +90,9 @@ private Q_SLOTS:
                 tcpPeers.back()->connectToHost(QStringLiteral("127.0.0.1"), servicePort);
             }
         }
-        // Every peer has its answer: accepted, refused or dropped.
+        // Every peer has its answer: accepted, refused or dropped. A peer whose connection found
+        // the port's backlog full is answered only when the kernel sends it again, after 1, 2,
+        // 4, 8, 16 and 32 s: five such misses in a row, seen once on a busy machine, take 31 s.
         QVERIFY(waitUntil(
             [&] {
                 return std::none_of(
@@ -101,7 +103,7 @@ private Q_SLOTS:
                                   peer->state() == QAbstractSocket::HostLookupState;
                        });
             },
-            30000));
+            70000));
         const auto open = std::count_if(webSocketPeers.begin(), webSocketPeers.end(), [](const auto &peer) {
             return peer->state() == QAbstractSocket::ConnectedState;
         });
