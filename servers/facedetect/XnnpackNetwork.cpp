@@ -325,19 +325,19 @@ private:
         step.inputs = {input};
         const Window &w = step.window;
         if (isColourConvolution(w, inputChannels, outputs, groups)) {
-            step.kernel =
-                std::make_unique<ColourConvolution>(colourFilterOf(filter), bias, w.top, w.left, lowest(node) == 0.f);
+            step.kernel = std::make_unique<ColourConvolution>(filterOf(filter, FilterOrder::OutputsLast), bias, w.top,
+                                                              w.left, lowest(node) == 0.f);
             step.output = result(node, outputs, true);
             addStep(std::move(step));
             return;
         }
         xnn_operator_t op = nullptr;
         // XNNPACK takes a filter as [groups, outputs of a group, h, w, inputs of a group].
-        check(xnn_create_convolution2d_nhwc_f32(w.top, w.right, w.bottom, w.left, w.kernelHeight, w.kernelWidth,
-                                                w.strideHeight, w.strideWidth, w.dilationHeight, w.dilationWidth,
-                                                static_cast<uint32_t>(groups), perGroup, outputs / groups,
-                                                inputChannels, outputs, filterOf(filter).data(),
-                                                bias.empty() ? nullptr : bias.data(), lowest(node), kInfinity, 0, &op),
+        check(xnn_create_convolution2d_nhwc_f32(
+                  w.top, w.right, w.bottom, w.left, w.kernelHeight, w.kernelWidth, w.strideHeight, w.strideWidth,
+                  w.dilationHeight, w.dilationWidth, static_cast<uint32_t>(groups), perGroup, outputs / groups,
+                  inputChannels, outputs, filterOf(filter, FilterOrder::OutputsFirst).data(),
+                  bias.empty() ? nullptr : bias.data(), lowest(node), kInfinity, 0, &op),
               "xnn_create_convolution2d_nhwc_f32");
         step.op.reset(op);
         step.output = result(node, outputs, true);
@@ -351,26 +351,6 @@ private:
                outputs == ColourConvolution::kChannels && groups == 1 && w.kernelHeight == ColourConvolution::kWindow &&
                w.kernelWidth == ColourConvolution::kWindow && w.strideHeight == ColourConvolution::kStride &&
                w.strideWidth == ColourConvolution::kStride && w.dilationHeight == 1 && w.dilationWidth == 1;
-    }
-
-    // ONNX's [outputs, colours, h, w] as ColourConvolution's [h, w, colours, outputs].
-    static std::vector<float> colourFilterOf(const OnnxModel::Tensor &filter)
-    {
-        const size_t outputs = ColourConvolution::kChannels;
-        const size_t colours = ColourConvolution::kColours;
-        const size_t side = ColourConvolution::kWindow;
-        std::vector<float> reordered(filter.floats.size());
-        for (size_t o = 0; o < outputs; ++o) {
-            for (size_t c = 0; c < colours; ++c) {
-                for (size_t y = 0; y < side; ++y) {
-                    for (size_t x = 0; x < side; ++x) {
-                        reordered[((y * side + x) * colours + c) * outputs + o] =
-                            filter.floats[((o * colours + c) * side + y) * side + x];
-                    }
-                }
-            }
-        }
-        return reordered;
     }
 
     // Keeps the weights of a convolution that may open a residual block (3x3 depthwise) or
@@ -393,14 +373,7 @@ private:
             BlockPart &part = m_blockParts[step.output];
             part.depthwise = depthwise;
             part.bias = bias;
-            // ResidualBlock's orders: [row][column][channel] and [input][output].
-            part.filter.resize(filter.floats.size());
-            for (size_t out = 0; out < channels; ++out) {
-                for (size_t tap = 0; tap < (depthwise ? 9 : channels); ++tap) {
-                    const float weight = filter.floats[out * (depthwise ? 9 : channels) + tap];
-                    part.filter[tap * channels + out] = weight;
-                }
-            }
+            part.filter = filterOf(filter, FilterOrder::OutputsLast);
         }
     }
 
@@ -446,8 +419,12 @@ private:
         return bias.floats;
     }
 
-    // ONNX's [outputs, inputs of a group, h, w] as [outputs, h, w, inputs of a group].
-    static std::vector<float> filterOf(const OnnxModel::Tensor &filter)
+    // Where a filter's weights go: XNNPACK reads [outputs, h, w, inputs of a group], the
+    // service's own kernels [h, w, inputs of a group, outputs].
+    enum class FilterOrder { OutputsFirst, OutputsLast };
+
+    // ONNX's [outputs, inputs of a group, h, w] in that order.
+    static std::vector<float> filterOf(const OnnxModel::Tensor &filter, FilterOrder order)
     {
         const auto outputs = static_cast<size_t>(filter.dims[0]);
         const auto inputs = static_cast<size_t>(filter.dims[1]);
@@ -458,8 +435,10 @@ private:
             for (size_t i = 0; i < inputs; ++i) {
                 for (size_t y = 0; y < height; ++y) {
                     for (size_t x = 0; x < width; ++x) {
-                        reordered[((o * height + y) * width + x) * inputs + i] =
-                            filter.floats[((o * inputs + i) * height + y) * width + x];
+                        const size_t to = order == FilterOrder::OutputsFirst
+                                              ? ((o * height + y) * width + x) * inputs + i
+                                              : ((y * width + x) * inputs + i) * outputs + o;
+                        reordered[to] = filter.floats[((o * inputs + i) * height + y) * width + x];
                     }
                 }
             }
