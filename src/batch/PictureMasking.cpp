@@ -2,6 +2,7 @@
 
 #include "MaskBoxes.h"
 #include "PictureSource.h"
+#include "WebPFrame.h"
 #include "WhenReady.h"
 
 #include <QDir>
@@ -58,19 +59,31 @@ QString savedCopy(const OutputPlan::Entry &entry, const QByteArray &copy, const 
     return failure;
 }
 
-// The picture masked and written; the result but for its names.
-PictureResult written(const QImage &picture, const QList<QRect> &faceRects, const OutputPlan::Entry &entry,
-                      MaskedPicture::Format format)
+// The copy of a picture of `size` with faceRects masked, written with its boxes; the result but
+// for its names.
+PictureResult written(const QByteArray &copy, const QSize &size, const QList<QRect> &faceRects,
+                      const OutputPlan::Entry &entry)
 {
-    const QList<QRect> painted = MaskBoxes::within(faceRects, picture.size());
-    const QByteArray boxes = boxesFile(entry, picture.size(), painted);
-    const QByteArray copy = MaskedPicture::encodeMasked(picture, faceRects, format);
+    const QList<QRect> painted = MaskBoxes::within(faceRects, size);
+    const QByteArray boxes = boxesFile(entry, size, painted);
     PictureResult result;
     result.failure =
         copy.isEmpty() ? QStringLiteral("the masked picture could not be encoded") : savedCopy(entry, copy, boxes);
     result.masked = result.failure.isEmpty();
     result.faces = painted.size();
     return result;
+}
+
+PictureResult paintedAndWritten(const QImage &picture, const QList<QRect> &faceRects, const OutputPlan::Entry &entry,
+                                MaskedPicture::Format format)
+{
+    return written(MaskedPicture::encodeMasked(picture, faceRects, format), picture.size(), faceRects, entry);
+}
+
+PictureResult whitenedAndWritten(const QSharedPointer<WebPFrame> &planes, const QList<QRect> &faceRects,
+                                 const OutputPlan::Entry &entry)
+{
+    return written(MaskedPicture::encodeMasked(*planes, faceRects), planes->size(), faceRects, entry);
 }
 
 } // namespace
@@ -95,9 +108,19 @@ void PictureMasking::start()
         fail(unreadable);
         return;
     }
-    m_picture = QtConcurrent::run(&PictureSource::load, path);
-    whenReady(this, QtConcurrent::run(&PictureSource::upload, path, m_picture),
-              [this](const QByteArray &jpeg) { send(jpeg); });
+    // A camera's JPEG is written from the planes it stores, with no decoding to colours.
+    const JpegPlanes jpeg =
+        m_format == MaskedPicture::Format::WebP ? PictureSource::storedPlanes(path) : JpegPlanes(QString());
+    QFuture<QByteArray> upload;
+    if (jpeg.isNull()) {
+        m_picture = QtConcurrent::run(&PictureSource::load, path);
+        upload = QtConcurrent::run(&PictureSource::upload, path, m_picture);
+    } else {
+        m_fromPlanes = true;
+        m_planes = QtConcurrent::run(&PictureSource::planesRead, jpeg);
+        upload = QtConcurrent::run(qOverload<const QString &>(&PictureSource::upload), path);
+    }
+    whenReady(this, upload, [this](const QByteArray &jpeg) { send(jpeg); });
 }
 
 bool PictureMasking::abandon()
@@ -142,6 +165,11 @@ void PictureMasking::receive(const FaceDetectClient::Answer &answer)
         fail(QStringLiteral("the face-detection service refused the picture: ") + answer.details);
         return;
     case Outcome::Faces:
+        if (m_fromPlanes) {
+            whenReady(this, m_planes,
+                      [this, faces = answer.faces](const QSharedPointer<WebPFrame> &planes) { whiten(planes, faces); });
+            return;
+        }
         whenReady(this, m_picture, [this, faces = answer.faces](const QImage &picture) { paint(picture, faces); });
         return;
     }
@@ -158,11 +186,32 @@ void PictureMasking::paint(const QImage &picture, const QList<QRect> &faceRects)
     }
     m_picture = QFuture<QImage>();
     m_stage = Stage::Committed;
-    whenReady(this, QtConcurrent::run(written, picture, faceRects, m_entry, m_format), [this](PictureResult result) {
-        result.shown = m_entry.picture.shown;
-        result.shownOutput = result.masked ? m_entry.shownOutput : QString();
-        Q_EMIT finished(result);
-    });
+    whenReady(this, QtConcurrent::run(paintedAndWritten, picture, faceRects, m_entry, m_format),
+              [this](const PictureResult &result) { finish(result); });
+}
+
+void PictureMasking::whiten(const QSharedPointer<WebPFrame> &planes, const QList<QRect> &faceRects)
+{
+    if (m_stage == Stage::Abandoned) {
+        return;
+    }
+    m_planes = QFuture<QSharedPointer<WebPFrame>>();
+    if (!planes) {
+        // Damage that the planes' reading found: the picture is decoded as any other is.
+        m_picture = QtConcurrent::run(&PictureSource::load, m_entry.picture.path);
+        whenReady(this, m_picture, [this, faceRects](const QImage &picture) { paint(picture, faceRects); });
+        return;
+    }
+    m_stage = Stage::Committed;
+    whenReady(this, QtConcurrent::run(whitenedAndWritten, planes, faceRects, m_entry),
+              [this](const PictureResult &result) { finish(result); });
+}
+
+void PictureMasking::finish(PictureResult result)
+{
+    result.shown = m_entry.picture.shown;
+    result.shownOutput = result.masked ? m_entry.shownOutput : QString();
+    Q_EMIT finished(result);
 }
 
 void PictureMasking::fail(const QString &reason)

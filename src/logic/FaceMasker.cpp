@@ -22,24 +22,61 @@ QSharedPointer<WebPFrame> convertedOnceLoaded(QFuture<QImage> picture)
     return QSharedPointer<WebPFrame>::create(picture.result());
 }
 
+QSharedPointer<WebPFrame> resultOf(QFuture<QSharedPointer<WebPFrame>> frame)
+{
+    frame.waitForFinished();
+    return frame.resultCount() > 0 ? frame.result() : nullptr;
+}
+
+bool written(const QString &path, const QByteArray &webp)
+{
+    QFile file(path);
+    if (webp.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    if (file.write(webp) != webp.size()) {
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
 // The painted picture written as `path`, from its planes when they were converted ahead; null
 // when it cannot be written.
 QImage maskedAndWritten(QImage picture, const QList<QRect> &faceRects, const QString &path,
                         QFuture<QSharedPointer<WebPFrame>> converted)
 {
-    converted.waitForFinished();
-    const QSharedPointer<WebPFrame> frame = converted.resultCount() > 0 ? converted.result() : nullptr;
+    const QSharedPointer<WebPFrame> frame = resultOf(converted);
     const QByteArray webp = frame ? MaskedPicture::maskAndEncode(picture, faceRects, *frame)
                                   : MaskedPicture::maskAndEncode(picture, faceRects, MaskedPicture::Format::WebP);
-    QFile file(path);
-    if (webp.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return QImage();
-    }
-    if (file.write(webp) != webp.size()) {
-        file.remove();
-        return QImage();
+    return written(path, webp) ? picture : QImage();
+}
+
+QImage paintedPicture(const QString &sourcePath, const QList<QRect> &faceRects)
+{
+    QImage picture = PictureSource::load(sourcePath);
+    if (!picture.isNull()) {
+        MaskedPicture::paint(picture, faceRects);
     }
     return picture;
+}
+
+// The WebP file written as `path` from the planes with the boxes whitened, or, when they could
+// not be read, from the painted picture; false when it is not written, or when the picture did
+// not decode.
+bool planesMaskedAndWritten(QFuture<QSharedPointer<WebPFrame>> planes, QFuture<QImage> painted,
+                            const QList<QRect> &faceRects, const QString &path)
+{
+    const QSharedPointer<WebPFrame> frame = resultOf(planes);
+    QByteArray webp = frame ? MaskedPicture::encodeMasked(*frame, faceRects) : QByteArray();
+    const QImage picture = painted.result();
+    if (picture.isNull()) {
+        return false;
+    }
+    if (webp.isEmpty()) {
+        webp = MaskedPicture::webp(picture);
+    }
+    return written(path, webp);
 }
 
 // Some of Qt's writers report success for a file no reader can open (WBMP at widths that
@@ -83,9 +120,18 @@ void FaceMasker::detectAndDisplayByCloud(const QString &picturePath)
     // One reading thread, beside the pool where the upload and the encoding run: the conversion,
     // queued after the decoding, never waits for it, and never holds a thread that the upload
     // needs. What is needed before the reading thread got to it runs on the thread that needs it.
-    reading.picture = QtConcurrent::run(&m_readingThread, &PictureSource::load, picturePath);
-    reading.converted = QtConcurrent::run(&m_readingThread, &convertedOnceLoaded, reading.picture);
-    const QFuture<QByteArray> upload = QtConcurrent::run(&PictureSource::upload, picturePath, reading.picture);
+    // Planes read straight from a JPEG leave both cores to the search.
+    const JpegPlanes planes = PictureSource::storedPlanes(picturePath);
+    QFuture<QByteArray> upload;
+    if (planes.isNull()) {
+        reading.picture = QtConcurrent::run(&m_readingThread, &PictureSource::load, picturePath);
+        reading.converted = QtConcurrent::run(&m_readingThread, &convertedOnceLoaded, reading.picture);
+        upload = QtConcurrent::run(&PictureSource::upload, picturePath, reading.picture);
+    } else {
+        reading.planesOnly = true;
+        reading.converted = QtConcurrent::run(&m_readingThread, &PictureSource::planesRead, planes);
+        upload = QtConcurrent::run(qOverload<const QString &>(&PictureSource::upload), picturePath);
+    }
     whenReady(this, upload,
               [this, reading, picturePath](const QByteArray &jpeg) { postUpload(jpeg, reading, picturePath); });
 }
@@ -124,6 +170,10 @@ void FaceMasker::parseDetectFacesReply(const FaceDetectClient::Answer &answer, c
     m_faceRects = answer.faces;
     const QList<QRect> faceRects = m_faceRects;
     const QFuture<QSharedPointer<WebPFrame>> converted = reading.converted;
+    if (reading.planesOnly) {
+        maskPlanes(faceRects, sourcePath, converted);
+        return;
+    }
     whenReady(this, reading.picture, [this, faceRects, sourcePath, converted](const QImage &decoded) {
         if (decoded.isNull()) {
             m_logger.error(OMBREL_SITE, QStringLiteral(", the picture did not decode"));
@@ -147,12 +197,39 @@ void FaceMasker::maskAgain(const QString &sourcePath, const QImage &original, co
     drawFaceRects(original, faceRects, sourcePath);
 }
 
-void FaceMasker::drawFaceRects(QImage picture, const QList<QRect> &faceRects, const QString &sourcePath,
-                               const QFuture<QSharedPointer<WebPFrame>> &converted)
+QString FaceMasker::nextMaskedPath()
 {
     const QString name = QStringLiteral("vej.%1.webp").arg(m_maskedImageCounter);
     ++m_maskedImageCounter;
-    const QString path = QDir::current().absoluteFilePath(name);
+    return QDir::current().absoluteFilePath(name);
+}
+
+void FaceMasker::maskPlanes(const QList<QRect> &faceRects, const QString &sourcePath,
+                            const QFuture<QSharedPointer<WebPFrame>> &planes)
+{
+    const QString path = nextMaskedPath();
+    const TraceSite site = OMBREL_SITE;
+    const QFuture<QImage> painted = QtConcurrent::run(&paintedPicture, sourcePath, faceRects);
+    whenReady(this, QtConcurrent::run(&planesMaskedAndWritten, planes, painted, faceRects, path),
+              [this, path, site, faceRects, sourcePath, painted](bool isWritten) {
+                  const QImage masked = painted.result();
+                  if (masked.isNull()) {
+                      m_logger.error(OMBREL_SITE, QStringLiteral(", the picture did not decode"));
+                      reportFailure(ErrorCodeContainer::PictureUnreadable,
+                                    QStringLiteral("the picture did not decode"));
+                      return;
+                  }
+                  showMaskedPicture(isWritten ? masked : QImage(), path, site);
+                  if (isWritten) {
+                      Q_EMIT pictureMasked(QUrl::fromLocalFile(path).toString(), sourcePath, masked.size(), faceRects);
+                  }
+              });
+}
+
+void FaceMasker::drawFaceRects(QImage picture, const QList<QRect> &faceRects, const QString &sourcePath,
+                               const QFuture<QSharedPointer<WebPFrame>> &converted)
+{
+    const QString path = nextMaskedPath();
     const TraceSite site = OMBREL_SITE;
     whenReady(this, QtConcurrent::run(maskedAndWritten, std::move(picture), faceRects, path, converted),
               [this, path, site, faceRects, sourcePath](const QImage &masked) {

@@ -60,10 +60,12 @@ Q_SIGNALS:
                                QString severityLevel);
 
 private:
-    // A picture being read on the thread pool: decoded, then converted to WebP's planes.
+    // A picture being read on the thread pool: decoded, then converted to WebP's planes; or, for
+    // a JPEG that stores those planes, only read as planes, and decoded once its faces are known.
     struct Reading {
         QFuture<QImage> picture;
         QFuture<QSharedPointer<WebPFrame>> converted;
+        bool planesOnly = false;
     };
 
     void detectAndDisplayByCloud(const QString &picturePath);
@@ -74,6 +76,11 @@ private:
     // converted: the picture's WebP planes when they were converted ahead.
     void drawFaceRects(QImage picture, const QList<QRect> &faceRects, const QString &sourcePath,
                        const QFuture<QSharedPointer<WebPFrame>> &converted = {});
+    // The same for a picture read as planes: the WebP file is made from them, while the picture
+    // is decoded in colours and painted beside it, for a later Save.
+    void maskPlanes(const QList<QRect> &faceRects, const QString &sourcePath,
+                    const QFuture<QSharedPointer<WebPFrame>> &planes);
+    QString nextMaskedPath();
     void showMaskedPicture(const QImage &masked, const QString &path, const TraceSite &site);
     void reportFailure(ErrorCodeContainer::ErrorCode errorCode, const QString &details);
 

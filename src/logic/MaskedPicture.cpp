@@ -32,26 +32,51 @@ QRect paintedRegion(const QRect &face, const QRect &whole)
     return QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y()));
 }
 
-// Gives converted, the planes of picture before painting, the pixels that painting the boxes
-// changes; false when it cannot.
-bool paintedInto(WebPFrame &converted, const QImage &picture, const QList<QRect> &faceRects)
+// Calls give(region, part) for the part of a picture that each box may change, painted as
+// painting the whole picture would paint it, where partOf(region) is that part before; false as
+// soon as a call is.
+template <typename PartOf, typename Give>
+bool forEachPaintedPart(const QRect &whole, const QList<QRect> &faceRects, PartOf &&partOf, Give &&give)
 {
     for (const QRect &face : faceRects) {
-        const QRect region = paintedRegion(face, picture.rect());
+        const QRect region = paintedRegion(face, whole);
         if (region.isEmpty()) {
             continue;
         }
-        QImage part = picture.copy(region);
+        QImage part = partOf(region);
         QList<QRect> local;
         for (const QRect &other : faceRects) {
             local.append(other.translated(-region.topLeft()));
         }
         MaskedPicture::paint(part, local);
-        if (!converted.replace(part, region.topLeft())) {
+        if (!give(region, part)) {
             return false;
         }
     }
     return true;
+}
+
+// Gives converted, the planes of picture before painting, the pixels that painting the boxes
+// changes; false when it cannot.
+bool paintedInto(WebPFrame &converted, const QImage &picture, const QList<QRect> &faceRects)
+{
+    return forEachPaintedPart(
+        picture.rect(), faceRects, [&picture](const QRect &region) { return picture.copy(region); },
+        [&converted](const QRect &region, const QImage &part) { return converted.replace(part, region.topLeft()); });
+}
+
+// Whitens in planes the pixels that painting the boxes covers: they are found by painting the
+// boxes on black.
+bool whitenedIn(WebPFrame &planes, const QList<QRect> &faceRects)
+{
+    const auto black = [](const QRect &region) {
+        QImage part(region.size(), QImage::Format_RGB32);
+        part.fill(Qt::black);
+        return part;
+    };
+    return forEachPaintedPart(
+        QRect(QPoint(0, 0), planes.size()), faceRects, black,
+        [&planes](const QRect &region, const QImage &part) { return planes.whiten(part, region.topLeft()); });
 }
 
 QByteArray encodedByQt(const QImage &picture, const char *format)
@@ -116,6 +141,11 @@ QByteArray MaskedPicture::encodeMasked(const QImage &picture, const QList<QRect>
     }
     QImage painted = picture;
     return maskAndEncode(painted, faceRects, format);
+}
+
+QByteArray MaskedPicture::encodeMasked(WebPFrame &planes, const QList<QRect> &faceRects)
+{
+    return !planes.isNull() && whitenedIn(planes, faceRects) ? planes.encoded() : QByteArray();
 }
 
 QByteArray MaskedPicture::webp(const QImage &picture)

@@ -27,6 +27,8 @@ public:
     // The file of picture with its boxes painted, picture itself left as it is: in WebP only the
     // pixels under the boxes are painted, on copies of their own.
     static QByteArray encodeMasked(const QImage &picture, const QList<QRect> &faceRects, Format format);
+    // The WebP file of the picture whose planes are given, with its boxes whitened in them.
+    static QByteArray encodeMasked(WebPFrame &planes, const QList<QRect> &faceRects);
     // The masked picture as Quillet writes it: lossy WebP, empty when it cannot be encoded.
     static QByteArray webp(const QImage &picture);
 };

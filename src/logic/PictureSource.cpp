@@ -1,5 +1,7 @@
 #include "PictureSource.h"
 
+#include "WebPFrame.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
@@ -107,6 +109,17 @@ QByteArray withoutMetadataSegments(const QByteArray &jpeg)
     return QByteArray();
 }
 
+// A camera's own JPEG goes without re-encoding, so the service gets it at once and the program
+// decodes it meanwhile; empty for any other file.
+QByteArray uploadAsStored(const QString &path)
+{
+    QFile file(path);
+    if (isUprightJpeg(path) && file.size() <= largestUploadAsStored && file.open(QIODevice::ReadOnly)) {
+        return withoutMetadataSegments(file.readAll());
+    }
+    return QByteArray();
+}
+
 QByteArray jpegOf(const QImage &picture)
 {
     if (picture.isNull()) {
@@ -141,14 +154,23 @@ QImage PictureSource::load(const QString &path)
 
 QByteArray PictureSource::upload(const QString &path, QFuture<QImage> picture)
 {
-    // A camera's own JPEG goes without re-encoding, so the service gets it at once and the
-    // program decodes it meanwhile.
-    QFile file(path);
-    if (isUprightJpeg(path) && file.size() <= largestUploadAsStored && file.open(QIODevice::ReadOnly)) {
-        const QByteArray stripped = withoutMetadataSegments(file.readAll());
-        if (!stripped.isEmpty()) {
-            return stripped;
-        }
-    }
-    return jpegOf(picture.result());
+    const QByteArray asStored = uploadAsStored(path);
+    return asStored.isEmpty() ? jpegOf(picture.result()) : asStored;
+}
+
+QByteArray PictureSource::upload(const QString &path)
+{
+    const QByteArray asStored = uploadAsStored(path);
+    return asStored.isEmpty() ? jpegOf(load(path)) : asStored;
+}
+
+JpegPlanes PictureSource::storedPlanes(const QString &path)
+{
+    return JpegPlanes(isUprightJpeg(path) ? path : QString());
+}
+
+QSharedPointer<WebPFrame> PictureSource::planesRead(const JpegPlanes &jpeg)
+{
+    const QSharedPointer<WebPFrame> planes = QSharedPointer<WebPFrame>::create(jpeg);
+    return planes->isNull() ? nullptr : planes;
 }

@@ -1,7 +1,10 @@
 #include "WebPFrame.h"
 
+#include "JpegPlanes.h"
+
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -37,6 +40,27 @@ bool convert(const QImage &picture, WebPPicture &planes)
                  : WebPPictureImportBGRX(&planes, pixels.constBits(), pixels.bytesPerLine());
 }
 
+// The JPEG's planes in a WebPPicture that owns them, which is initialised in any case.
+bool decode(const JpegPlanes &jpeg, WebPPicture &planes)
+{
+    if (!WebPPictureInit(&planes) || jpeg.isNull()) {
+        return false;
+    }
+    planes.width = jpeg.size().width();
+    planes.height = jpeg.size().height();
+    return WebPPictureAlloc(&planes) && jpeg.read(planes.y, planes.y_stride, planes.u, planes.v, planes.uv_stride);
+}
+
+// White in the planes' values.
+constexpr uint8_t whiteLuma = 235;
+constexpr uint8_t neutralChroma = 128;
+
+// A chroma sample of which `marked` of the `pixels` it stands for turn white.
+uint8_t whitenedChroma(uint8_t chroma, int marked, int pixels)
+{
+    return uint8_t((marked * neutralChroma + (pixels - marked) * chroma + pixels / 2) / pixels);
+}
+
 void copyRows(const uint8_t *from, int fromStride, uint8_t *to, int toStride, int width, int rows)
 {
     for (int row = 0; row < rows; ++row) {
@@ -56,6 +80,14 @@ WebPFrame::WebPFrame(const QImage &picture)
     : m_planes(new WebPPicture())
 {
     if (!convert(picture, *m_planes)) {
+        m_planes.reset();
+    }
+}
+
+WebPFrame::WebPFrame(const JpegPlanes &jpeg)
+    : m_planes(new WebPPicture())
+{
+    if (!decode(jpeg, *m_planes)) {
         m_planes.reset();
     }
 }
@@ -95,6 +127,50 @@ bool WebPFrame::replace(const QImage &part, const QPoint &at)
     copyRows(from.v, from.uv_stride, to.v + y / 2 * to.uv_stride + x / 2, to.uv_stride, chromaWidth, chromaRows);
     if (to.a && from.a) {
         copyRows(from.a, from.a_stride, to.a + y * to.a_stride + x, to.a_stride, from.width, from.height);
+    }
+    return true;
+}
+
+bool WebPFrame::whiten(const QImage &marks, const QPoint &at)
+{
+    if (!m_planes || marks.isNull() || at.x() % 2 != 0 || at.y() % 2 != 0 ||
+        !QRect(QPoint(0, 0), size()).contains(QRect(at, marks.size()))) {
+        return false;
+    }
+    const QImage grey = marks.convertToFormat(QImage::Format_Grayscale8);
+    WebPPicture &to = *m_planes;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *mark = grey.constScanLine(y);
+        uint8_t *luma = to.y + (at.y() + y) * to.y_stride + at.x();
+        uint8_t *alpha = to.a ? to.a + (at.y() + y) * to.a_stride + at.x() : nullptr;
+        for (int x = 0; x < grey.width(); ++x) {
+            if (mark[x]) {
+                luma[x] = whiteLuma;
+                if (alpha) {
+                    alpha[x] = 255;
+                }
+            }
+        }
+    }
+    // A chroma sample stands for the pixels of its two-by-two square that lie in the frame.
+    for (int y = 0; y < grey.height(); y += 2) {
+        const int rows = std::min(2, grey.height() - y);
+        const int pixelRows = std::min(2, to.height - (at.y() + y));
+        for (int x = 0; x < grey.width(); x += 2) {
+            const int columns = std::min(2, grey.width() - x);
+            const int pixelColumns = std::min(2, to.width - (at.x() + x));
+            int marked = 0;
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < columns; ++column) {
+                    marked += grey.constScanLine(y + row)[x + column] ? 1 : 0;
+                }
+            }
+            if (marked > 0) {
+                const int offset = (at.y() + y) / 2 * to.uv_stride + (at.x() + x) / 2;
+                to.u[offset] = whitenedChroma(to.u[offset], marked, pixelRows * pixelColumns);
+                to.v[offset] = whitenedChroma(to.v[offset], marked, pixelRows * pixelColumns);
+            }
+        }
     }
     return true;
 }

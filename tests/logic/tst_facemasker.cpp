@@ -487,6 +487,54 @@ private Q_SLOTS:
         verifyMasked(QImage(copy), stored.convertToFormat(QImage::Format_ARGB32), faces, 0);
     }
 
+    // A camera's JPEG is masked from the planes it stores, without a detour through colours:
+    // the file shows what the colours show, and a saved copy is the decoded picture painted.
+    void cameraJpegIsMaskedFromItsOwnPlanes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("colour") << pictureSize << false << false << false;
+        QTest::newRow("odd sides") << QSize(79, 59) << false << false << false;
+        QTest::newRow("progressive") << pictureSize << false << true << false;
+        QTest::newRow("grey") << QSize(79, 59) << true << false << false;
+        QTest::newRow("cut short, masked from its colours") << pictureSize << false << false << true;
+    }
+
+    void cameraJpegIsMaskedFromItsOwnPlanes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, grey);
+        QFETCH(bool, progressive);
+        QFETCH(bool, cut);
+        const Faces faces = {QRect(9, 7, 21, 17), QRect(47, 29, 20, 22)};
+        m_service->setReply(FakeFaceDetectService::answer(FakeFaceDetectService::facesReply(faces)));
+        QImage picture = twoColourPicture(size, QColor(40, 120, 200), QColor(210, 160, 60));
+        if (grey) {
+            picture = picture.convertToFormat(QImage::Format_Grayscale8);
+        }
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(95);
+        writer.setProgressiveScanWrite(progressive);
+        QVERIFY(writer.write(picture));
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("pictures/camera.jpg"));
+        writeFile(path, cut ? jpeg.left(jpeg.size() * 3 / 4) : jpeg);
+        const QImage decoded = QImage(path).convertToFormat(QImage::Format_RGB32);
+
+        const QVariantList result = mask(fileUrl(path));
+        QCOMPARE(result.value(1).toBool(), true);
+        QCOMPARE(m_errors->count(), 0);
+        QCOMPARE(m_service->uploads().value(0).picture().size(), size);
+        verifyMasked(QImage(QUrl(result.value(0).toString()).toLocalFile()), decoded, faces, lossyTolerance);
+        const QString copy = QDir::current().absoluteFilePath(QStringLiteral("exact.png"));
+        m_masker->saveMaskedImage(fileUrl(copy));
+        verifyMasked(QImage(copy), decoded, faces, 0);
+    }
+
     void exifOrientedPhotoIsMaskedUpright()
     {
         // Stored 64 wide and 32 high, red left and blue right; orientation 6 turns it a

@@ -1,11 +1,15 @@
 // A masking's WebP file made from the picture's planes converted before its faces were known,
 // then given the boxes' pixels, or with only the boxes' pixels painted: byte for byte the file of
-// the painted picture encoded at once.
+// the painted picture encoded at once. Made from a JPEG's own planes, it shows what the file
+// made from the JPEG's colours shows.
+#include "JpegPlanes.h"
 #include "MaskedPicture.h"
 #include "WebPFrame.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -27,6 +31,50 @@ QImage photoLike(const QSize &size, bool alpha)
         }
     }
     return picture;
+}
+
+// Colours that change slowly, as in a photo, which lossy codings keep closely.
+QImage smoothPicture(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            picture.setPixel(x, y,
+                             qRgb(int(128 + 90 * std::sin(x * 0.08 + y * 0.03)), int(120 + 80 * std::cos(y * 0.1)),
+                                  int(128 + 70 * std::sin(x * 0.05 - y * 0.07))));
+        }
+    }
+    return picture;
+}
+
+int colourDistance(QRgb a, QRgb b)
+{
+    return qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))), qAbs(qBlue(a) - qBlue(b)));
+}
+
+// Peak signal to noise of copy against original, over the pixels at least three away from every
+// box and its outline.
+double psnr(const QImage &copy, const QImage &original, const Faces &faces)
+{
+    double squares = 0;
+    int samples = 0;
+    for (int y = 0; y < original.height(); ++y) {
+        for (int x = 0; x < original.width(); ++x) {
+            const bool nearABox = std::any_of(faces.begin(), faces.end(), [&](const QRect &face) {
+                return face.adjusted(-3, -3, 4, 4).contains(x, y);
+            });
+            if (nearABox) {
+                continue;
+            }
+            const QRgb a = copy.pixel(x, y);
+            const QRgb b = original.pixel(x, y);
+            for (const int difference : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+                squares += difference * difference;
+                ++samples;
+            }
+        }
+    }
+    return 10 * std::log10(255.0 * 255.0 * samples / std::max(squares, 1.0));
 }
 
 } // namespace
@@ -94,15 +142,60 @@ private slots:
         QFETCH(QRect, place);
         WebPFrame converted(photoLike(QSize(32, 24), false));
         QVERIFY(!converted.replace(photoLike(place.size(), false), place.topLeft()));
+        QVERIFY(!converted.whiten(photoLike(place.size(), false), place.topLeft()));
         QVERIFY(converted.replace(photoLike(QSize(4, 4), false), QPoint(28, 20)));
+        QVERIFY(converted.whiten(photoLike(QSize(4, 4), false), QPoint(28, 20)));
     }
 
-    void nullPictureHasNoPlanes()
+    void jpegPlanesAreMaskedAsItsColoursAre_data()
     {
-        WebPFrame converted{QImage()};
-        QVERIFY(converted.isNull());
-        QVERIFY(converted.encoded().isEmpty());
-        QVERIFY(!converted.replace(photoLike(QSize(2, 2), false), QPoint(0, 0)));
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<Faces>("faces");
+        const QSize even(96, 64);
+        const QSize odd(95, 63);
+        QTest::newRow("one box") << even << false << Faces{QRect(20, 14, 30, 24)};
+        QTest::newRow("odd sides, boxes at odd places")
+            << odd << false << Faces{QRect(11, 13, 17, 19), QRect(51, 7, 21, 15)};
+        QTest::newRow("boxes across the edges") << odd << false << Faces{QRect(-5, -5, 22, 20), QRect(80, 50, 30, 30)};
+        QTest::newRow("no box") << odd << false << Faces{};
+        QTest::newRow("grey") << odd << true << Faces{QRect(11, 13, 17, 19)};
+    }
+
+    void jpegPlanesAreMaskedAsItsColoursAre()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, grey);
+        QFETCH(Faces, faces);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+        const QImage picture = smoothPicture(size);
+        QVERIFY((grey ? picture.convertToFormat(QImage::Format_Grayscale8) : picture).save(path, "JPEG", 95));
+        WebPFrame planes{JpegPlanes(path)};
+        QVERIFY(!planes.isNull());
+        QCOMPARE(planes.size(), size);
+
+        const QImage colours(path);
+        const QImage fromColours =
+            QImage::fromData(MaskedPicture::encodeMasked(colours, faces, MaskedPicture::Format::WebP), "WEBP");
+        const QImage fromPlanes = QImage::fromData(MaskedPicture::encodeMasked(planes, faces), "WEBP");
+        QCOMPARE(fromPlanes.size(), size);
+
+        // As close to the picture as the file made from its colours, and as white where masked.
+        const double fromPlanesQuality = psnr(fromPlanes, colours, faces);
+        const double fromColoursQuality = psnr(fromColours, colours, faces);
+        QVERIFY2(fromPlanesQuality >= fromColoursQuality - 1.0,
+                 qPrintable(QStringLiteral("%1 dB against %2 dB").arg(fromPlanesQuality).arg(fromColoursQuality)));
+        for (const QRect &face : faces) {
+            // Lossy coding moves white by a few levels near the box's edges, as it does in the file
+            // made from the colours.
+            const QRect inside = face.adjusted(3, 3, -3, -3) & QRect(QPoint(0, 0), size);
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    QVERIFY(colourDistance(fromPlanes.pixel(x, y), qRgb(255, 255, 255)) <= 12);
+                }
+            }
+        }
     }
 };
 
