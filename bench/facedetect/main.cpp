@@ -116,7 +116,7 @@ double medianMilliseconds(const DetectionPipeline &pipeline, const std::vector<u
     for (int run = 0; run < std::max(1, runs); ++run) {
         const Clock::time_point start = Clock::now();
         const PictureHeader header = PictureHeader::read(bytes);
-        faces = pipeline.run(FaceDetectService::decodeForSearch(bytes, header, pipeline), header.size());
+        FaceDetectService::search(bytes, header, pipeline, faces);
         times.push_back(millisecondsSince(start));
     }
     std::sort(times.begin(), times.end());

@@ -1,6 +1,7 @@
 #include "DetectionPipeline.h"
 
 #include "BoxMerger.h"
+#include "RowGate.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 namespace {
@@ -54,9 +56,10 @@ std::vector<int> tileStarts(int extent, int length, int overlap)
     return starts;
 }
 
-// Runs task(0) ... task(count - 1) on one thread a core and returns when all are done; the
-// first exception of a task is thrown here once the others have stopped.
-template <typename Task> void onEveryCore(size_t count, const Task &task)
+// Runs task(0) ... task(count - 1) on one thread a core and returns when all are done, the
+// calling thread joining in once it has done first(); the first exception of a task is thrown
+// here once the others have stopped.
+template <typename Task, typename First> void onEveryCore(size_t count, const Task &task, const First &first)
 {
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
@@ -77,6 +80,13 @@ template <typename Task> void onEveryCore(size_t count, const Task &task)
     for (size_t helper = 1; helper < threads; ++helper) {
         helpers.emplace_back(worker);
     }
+    try {
+        first();
+    } catch (...) {
+        next = count;
+        const std::lock_guard<std::mutex> lock(failureMutex);
+        failure = failure ? failure : std::current_exception();
+    }
     worker();
     for (std::thread &helper : helpers) {
         helper.join();
@@ -85,6 +95,50 @@ template <typename Task> void onEveryCore(size_t count, const Task &task)
         std::rethrow_exception(failure);
     }
 }
+
+template <typename Task> void onEveryCore(size_t count, const Task &task)
+{
+    onEveryCore(count, task, [] {});
+}
+
+// Reduces the rows of a picture to the search's copy as they are decoded, in bands whose edges
+// fall on whole rows of both, so that the copy is the one that reducing the whole picture gives.
+class BandedReduction {
+public:
+    BandedReduction(const cv::Mat &decoded, cv::Mat &work)
+        : m_decoded(decoded)
+        , m_work(work)
+    {
+        const int common = std::gcd(decoded.rows, work.rows);
+        m_decodedUnit = decoded.rows / common;
+        m_workUnit = work.rows / common;
+        // Bands so coarse that they would leave the tiles little time are not worth it.
+        if (m_workUnit > work.rows / 8) {
+            m_decodedUnit = decoded.rows;
+            m_workUnit = work.rows;
+        }
+    }
+
+    // The rows of the copy complete once `decodedRows` rows of the picture are.
+    int reduce(int decodedRows)
+    {
+        const int ready = decodedRows / m_decodedUnit * m_workUnit;
+        if (ready > m_reduced) {
+            cv::Mat band = m_work.rowRange(m_reduced, ready);
+            cv::resize(m_decoded.rowRange(m_reduced / m_workUnit * m_decodedUnit, ready / m_workUnit * m_decodedUnit),
+                       band, band.size(), 0, 0, cv::INTER_AREA);
+            m_reduced = ready;
+        }
+        return m_reduced;
+    }
+
+private:
+    const cv::Mat &m_decoded;
+    cv::Mat &m_work;
+    int m_decodedUnit;
+    int m_workUnit;
+    int m_reduced = 0;
+};
 
 bool cutByTile(const cv::Rect2f &box, const cv::Rect &tile, const cv::Size &image)
 {
@@ -120,11 +174,74 @@ std::vector<cv::Rect> DetectionPipeline::run(const cv::Mat &decoded, const cv::S
         return {};
     }
     const cv::Mat work = reducedCopy(decoded);
+    return facesIn(work, detectAtEveryScale(work), stored);
+}
+
+bool DetectionPipeline::runWhileDecoding(const cv::Size &decodedSize, const cv::Size &stored, const Decoding &decode,
+                                         std::vector<cv::Rect> &faces) const
+{
+    faces.clear();
+    if (decodedSize.empty() || stored.empty()) {
+        return false;
+    }
+    cv::Mat decoded(decodedSize, CV_8UC3);
+    if (m_finder->inputSide() <= 0) {
+        if (!decode(decoded, [](int) {})) {
+            return false;
+        }
+        faces = run(decoded, stored);
+        return true;
+    }
+    const cv::Size workSize = reducedSize(decodedSize);
+    cv::Mat work = workSize == decodedSize ? decoded : cv::Mat(workSize, CV_8UC3);
+    BandedReduction reduction(decoded, work);
+    RowGate gate;
+    bool decodedWhole = false;
+    const auto decodeAll = [&] {
+        try {
+            decodedWhole = decode(
+                decoded, [&](int rows) { gate.open(work.data == decoded.data ? rows : reduction.reduce(rows)); });
+        } catch (...) {
+            gate.close();
+            throw;
+        }
+        gate.close();
+    };
+
+    // Tiles in the order their rows come, each searched once they are there.
+    const std::vector<cv::Rect> tiles = tilesOfEveryLevel(work.size(), m_finder->inputSide());
+    std::vector<size_t> order(tiles.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return tiles[a].br().y < tiles[b].br().y; });
+    std::vector<std::vector<ScoredBox>> found(tiles.size());
+    onEveryCore(
+        tiles.size(),
+        [&](size_t i) {
+            const cv::Rect &tile = tiles[order[i]];
+            if (gate.waitFor(tile.br().y)) {
+                found[order[i]] = detectInTile(work, tile);
+            }
+        },
+        decodeAll);
+    if (!decodedWhole) {
+        return false;
+    }
+    std::vector<ScoredBox> all;
+    for (const std::vector<ScoredBox> &inTile : found) {
+        all.insert(all.end(), inTile.begin(), inTile.end());
+    }
+    faces = facesIn(work, BoxMerger(kSameFaceOverlap).merge(all), stored);
+    return true;
+}
+
+std::vector<cv::Rect> DetectionPipeline::facesIn(const cv::Mat &work, const std::vector<ScoredBox> &candidates,
+                                                 const cv::Size &stored) const
+{
     // Per direction: rounding makes them differ for very thin pictures.
     const cv::Point2d scale(static_cast<double>(work.cols) / stored.width,
                             static_cast<double>(work.rows) / stored.height);
     std::vector<cv::Rect> faces;
-    for (const ScoredBox &face : confirmed(work, detectAtEveryScale(work))) {
+    for (const ScoredBox &face : confirmed(work, candidates)) {
         const cv::Rect box = coveringBox(face.box, scale, stored);
         if (!box.empty()) {
             faces.push_back(box);
@@ -147,15 +264,23 @@ int DetectionPipeline::decodingReduction(const cv::Size &stored) const
     return reduction;
 }
 
-cv::Mat DetectionPipeline::reducedCopy(const cv::Mat &picture)
+cv::Size DetectionPipeline::reducedSize(const cv::Size &picture)
 {
-    const double scale = static_cast<double>(kWorkSide) / std::max(picture.cols, picture.rows);
+    const double scale = static_cast<double>(kWorkSide) / std::max(picture.width, picture.height);
     if (scale >= 1.0) {
         return picture;
     }
     // At least one pixel across, however thin the picture.
-    const cv::Size reduced(std::max(1, static_cast<int>(std::lround(picture.cols * scale))),
-                           std::max(1, static_cast<int>(std::lround(picture.rows * scale))));
+    return cv::Size(std::max(1, static_cast<int>(std::lround(picture.width * scale))),
+                    std::max(1, static_cast<int>(std::lround(picture.height * scale))));
+}
+
+cv::Mat DetectionPipeline::reducedCopy(const cv::Mat &picture)
+{
+    const cv::Size reduced = reducedSize(picture.size());
+    if (reduced == picture.size()) {
+        return picture;
+    }
     cv::Mat work;
     cv::resize(picture, work, reduced, 0, 0, cv::INTER_AREA);
     return work;

@@ -5,6 +5,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,13 @@ public:
     // `decoded` is the stored picture, possibly decoded at a reduced scale; the faces come in
     // pixels of the picture as stored.
     std::vector<cv::Rect> run(const cv::Mat &decoded, const cv::Size &stored) const;
+    // Fills `decoded` from the top, calling rowsDone(rows) as rows come; false when it fails.
+    using Decoding = std::function<bool(cv::Mat &decoded, const std::function<void(int)> &rowsDone)>;
+    // The same as run() for a picture of decodedSize that decode fills in: each tile is searched
+    // as soon as its rows are there, on the cores that the decoding leaves, and the faces are
+    // those that run() gives once the picture is whole. False, with no faces, when decode fails.
+    bool runWhileDecoding(const cv::Size &decodedSize, const cv::Size &stored, const Decoding &decode,
+                          std::vector<cv::Rect> &faces) const;
     // How much a JPEG decoder may shrink a picture of that size (1, 2, 4 or 8) and still give
     // the search all the pixels it uses.
     int decodingReduction(const cv::Size &stored) const;
@@ -34,6 +42,9 @@ public:
 
 private:
     std::vector<ScoredBox> detectAtEveryScale(const cv::Mat &work) const;
+    std::vector<cv::Rect> facesIn(const cv::Mat &work, const std::vector<ScoredBox> &candidates,
+                                  const cv::Size &stored) const;
+    static cv::Size reducedSize(const cv::Size &picture);
     std::vector<ScoredBox> confirmed(const cv::Mat &work, const std::vector<ScoredBox> &candidates) const;
     std::vector<ScoredBox> detectInTile(const cv::Mat &work, const cv::Rect &tile) const;
     static std::vector<cv::Rect> tilesOfEveryLevel(const cv::Size &image, int inputSide);

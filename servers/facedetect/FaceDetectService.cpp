@@ -1,5 +1,7 @@
 #include "FaceDetectService.h"
 
+#include "JpegBands.h"
+
 #include "FaceDetectLog.h"
 #include "PictureHeader.h"
 
@@ -135,12 +137,16 @@ InProcessHttpServer::Reply FaceDetectService::answer(const std::string &contentT
 void FaceDetectService::detect(const httplib::Request &request, httplib::Response &response) const
 {
     const auto started = std::chrono::steady_clock::now();
-    cv::Mat picture;
-    cv::Size stored;
-    if (!decodeUpload(request, picture, stored, response)) {
+    PictureHeader header;
+    if (!checkUpload(request, header, response)) {
         return;
     }
-    const std::vector<cv::Rect> faces = m_pipeline.run(picture, stored);
+    std::vector<cv::Rect> faces;
+    if (!search(request.get_file_value(kPartName).content, header, m_pipeline, faces)) {
+        refuse(422, "the picture cannot be decoded", response);
+        return;
+    }
+    const cv::Size stored = header.size();
     answerFaces(faces, response);
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
@@ -151,8 +157,8 @@ void FaceDetectService::detect(const httplib::Request &request, httplib::Respons
                                           .arg(elapsed.count());
 }
 
-bool FaceDetectService::decodeUpload(const httplib::Request &request, cv::Mat &picture, cv::Size &stored,
-                                     httplib::Response &response) const
+bool FaceDetectService::checkUpload(const httplib::Request &request, PictureHeader &header,
+                                    httplib::Response &response) const
 {
     if (!request.is_multipart_form_data()) {
         refuse(400, "the body must be multipart/form-data with the picture in a part named faceFile", response);
@@ -167,7 +173,7 @@ bool FaceDetectService::decodeUpload(const httplib::Request &request, cv::Mat &p
         refuse(400, "the faceFile part is empty", response);
         return false;
     }
-    const PictureHeader header = PictureHeader::read(bytes);
+    header = PictureHeader::read(bytes);
     if (header.format() == PictureHeader::Format::Unknown) {
         refuse(415, "faceFile is neither a JPEG nor a PNG picture", response);
         return false;
@@ -188,12 +194,29 @@ bool FaceDetectService::decodeUpload(const httplib::Request &request, cv::Mat &p
         refuse(422, "the picture is truncated", response);
         return false;
     }
-    picture = decodeForSearch(bytes, header, m_pipeline);
-    stored = header.size();
+    return true;
+}
+
+bool FaceDetectService::search(const std::string &bytes, const PictureHeader &header, const DetectionPipeline &pipeline,
+                               std::vector<cv::Rect> &faces)
+{
+    // A JPEG's tiles are searched while its lower rows are still being decoded.
+    if (header.format() == PictureHeader::Format::Jpeg) {
+        JpegBands bands(bytes, pipeline.decodingReduction(header.size()));
+        if (!bands.size().empty()) {
+            return pipeline.runWhileDecoding(
+                bands.size(), header.size(),
+                [&bands](cv::Mat &decoded, const std::function<void(int)> &rowsDone) {
+                    return bands.decode(decoded, rowsDone);
+                },
+                faces);
+        }
+    }
+    const cv::Mat picture = decodeForSearch(bytes, header, pipeline);
     if (picture.empty()) {
-        refuse(422, "the picture cannot be decoded", response);
         return false;
     }
+    faces = pipeline.run(picture, header.size());
     return true;
 }
 

@@ -30,16 +30,20 @@ public:
     // /api/face/Detect with that Content-Type (a header value, without line breaks).
     InProcessHttpServer::Reply answer(const std::string &contentType, const std::string &body);
 
+    // The faces in an upload whose header reads, searched as a request is: a JPEG at the reduced
+    // scale that the pipeline needs, its top searched while the rest is decoded; false when the
+    // picture does not decode.
+    static bool search(const std::string &bytes, const PictureHeader &header, const DetectionPipeline &pipeline,
+                       std::vector<cv::Rect> &faces);
+
+private:
+    void detect(const httplib::Request &request, httplib::Response &response) const;
+    // Sets the header of an upload that can be searched, or the refusal in `response` and false.
+    bool checkUpload(const httplib::Request &request, PictureHeader &header, httplib::Response &response) const;
     // The upload's pixels, at the reduced scale that the pipeline's search needs when the format
     // allows it; empty when they cannot be decoded.
     static cv::Mat decodeForSearch(const std::string &bytes, const PictureHeader &header,
                                    const DetectionPipeline &pipeline);
-
-private:
-    void detect(const httplib::Request &request, httplib::Response &response) const;
-    // Sets `picture`, or the refusal in `response` and false.
-    bool decodeUpload(const httplib::Request &request, cv::Mat &picture, cv::Size &stored,
-                      httplib::Response &response) const;
     void answerFaces(const std::vector<cv::Rect> &faces, httplib::Response &response) const;
     void refuse(int status, const std::string &message, httplib::Response &response) const;
     void explainError(const httplib::Request &request, httplib::Response &response) const;
