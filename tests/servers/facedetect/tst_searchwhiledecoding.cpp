@@ -13,9 +13,9 @@
 #include <QImageWriter>
 #include <QtTest>
 
-#include <atomic>
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 Q_DECLARE_METATYPE(std::string)
@@ -70,6 +70,14 @@ std::unique_ptr<DetectionPipeline> pipeline(const std::string &kind)
 }
 
 using Faces = std::vector<cv::Rect>;
+
+Faces sorted(Faces faces)
+{
+    std::sort(faces.begin(), faces.end(), [](const cv::Rect &a, const cv::Rect &b) {
+        return std::tie(a.y, a.x, a.height, a.width) < std::tie(b.y, b.x, b.height, b.width);
+    });
+    return faces;
+}
 
 } // namespace
 
@@ -164,7 +172,8 @@ private slots:
                 return bands.decode(decoded, rowsDone);
             },
             found));
-        QCOMPARE(found, expected);
+        // The cascade collects its faces from every core, in no fixed order.
+        QCOMPARE(sorted(found), sorted(expected));
     }
 
     void aFailedDecodingEndsTheSearch_data()
