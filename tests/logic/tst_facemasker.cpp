@@ -1,6 +1,7 @@
 #include "ExifJpegWriter.h"
 #include "FaceMasker.h"
 #include "FakeFaceDetectService.h"
+#include "JpegFile.h"
 #include "LogCapture.h"
 #include "Wait.h"
 
@@ -514,13 +515,8 @@ private Q_SLOTS:
         if (grey) {
             picture = picture.convertToFormat(QImage::Format_Grayscale8);
         }
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "jpeg");
-        writer.setQuality(95);
-        writer.setProgressiveScanWrite(progressive);
-        QVERIFY(writer.write(picture));
+        const QByteArray jpeg = JpegFile::of(picture, 95, progressive);
+        QVERIFY(!jpeg.isEmpty());
         const QString path = QDir::current().absoluteFilePath(QStringLiteral("pictures/camera.jpg"));
         writeFile(path, cut ? jpeg.left(jpeg.size() * 3 / 4) : jpeg);
         const QImage decoded = QImage(path).convertToFormat(QImage::Format_RGB32);

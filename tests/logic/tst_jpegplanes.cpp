@@ -1,10 +1,10 @@
 // A JPEG's own planes, read for its WebP copy: the luma and chroma that its colours give, from
 // baseline, progressive and grey files of any size; every other kind of file refused at its
 // header, and damage found while reading reported.
+#include "JpegFile.h"
 #include "JpegPlanes.h"
 
 #include <QBuffer>
-#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,18 +30,6 @@ QImage smoothPicture(const QSize &size)
         }
     }
     return picture;
-}
-
-QByteArray qtJpeg(const QImage &picture, bool progressive)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(100);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(picture);
-    return bytes;
 }
 
 // JPEG codings that Qt's writer does not make.
@@ -158,7 +146,7 @@ private slots:
         if (grey) {
             picture = picture.convertToFormat(QImage::Format_Grayscale8);
         }
-        const QString path = written(QStringLiteral("picture.jpg"), qtJpeg(picture, progressive));
+        const QString path = written(QStringLiteral("picture.jpg"), JpegFile::of(picture, 100, progressive));
         const JpegPlanes jpeg(path);
         QVERIFY(!jpeg.isNull());
         QCOMPARE(jpeg.size(), size);
@@ -204,7 +192,7 @@ private slots:
         QImage picture(32, 16, QImage::Format_RGB32);
         picture.fill(Qt::white);
         QPainter(&picture).fillRect(0, 0, 16, 16, Qt::black);
-        const JpegPlanes jpeg(written(QStringLiteral("black-white.jpg"), qtJpeg(picture, false)));
+        const JpegPlanes jpeg(written(QStringLiteral("black-white.jpg"), JpegFile::of(picture, 100, false)));
         Planes planes(picture.size());
         QVERIFY(planes.readFrom(jpeg));
         QCOMPARE(int(planes.luma[5 * planes.lumaStride + 3]), 16);
@@ -221,7 +209,7 @@ private slots:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
-        const QByteArray jpeg = qtJpeg(picture, false);
+        const QByteArray jpeg = JpegFile::of(picture, 100, false);
         QTest::newRow("PNG") << png;
         QTest::newRow("chroma at full size") << libjpegJpeg(picture, Coding::Chroma444);
         QTest::newRow("chroma at half width only") << libjpegJpeg(picture, Coding::Chroma422);
@@ -248,18 +236,20 @@ private slots:
     void damageFoundWhileReadingIsReported_data()
     {
         QTest::addColumn<QByteArray>("later");
-        const QByteArray jpeg = qtJpeg(smoothPicture(QSize(64, 48)), false);
+        const QByteArray jpeg = JpegFile::of(smoothPicture(QSize(64, 48)), 100, false);
         QTest::newRow("cut in its data") << jpeg.left(jpeg.size() * 2 / 3);
-        QTest::newRow("replaced by a picture of another size") << qtJpeg(smoothPicture(QSize(48, 64)), false);
+        QTest::newRow("replaced by a picture of another size")
+            << JpegFile::of(smoothPicture(QSize(48, 64)), 100, false);
         QTest::newRow("replaced by a grey picture")
-            << qtJpeg(smoothPicture(QSize(64, 48)).convertToFormat(QImage::Format_Grayscale8), false);
+            << JpegFile::of(smoothPicture(QSize(64, 48)).convertToFormat(QImage::Format_Grayscale8), 100, false);
         QTest::newRow("replaced by text") << QByteArray("gone");
     }
 
     void damageFoundWhileReadingIsReported()
     {
         QFETCH(QByteArray, later);
-        const QString path = written(QStringLiteral("picture.jpg"), qtJpeg(smoothPicture(QSize(64, 48)), false));
+        const QString path =
+            written(QStringLiteral("picture.jpg"), JpegFile::of(smoothPicture(QSize(64, 48)), 100, false));
         const JpegPlanes jpeg(path);
         QVERIFY(!jpeg.isNull());
         written(QStringLiteral("picture.jpg"), later);

@@ -5,12 +5,11 @@
 #include "DetectorFactory.h"
 #include "FaceCrowd.h"
 #include "JpegBands.h"
+#include "JpegFile.h"
 #include "TestPictures.h"
 
 #include <opencv2/imgcodecs.hpp>
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QtTest>
 
 #include <algorithm>
@@ -29,14 +28,7 @@ std::string bytesOf(const QByteArray &bytes)
 
 std::string jpegOf(const QImage &picture, bool progressive)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(picture);
-    return bytesOf(bytes);
+    return bytesOf(JpegFile::of(picture, 90, progressive));
 }
 
 int imdecodeFlag(int reduction)
