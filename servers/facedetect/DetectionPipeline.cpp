@@ -140,6 +140,16 @@ private:
     int m_reduced = 0;
 };
 
+// The boxes of every tile, those of one face merged.
+std::vector<ScoredBox> mergedAcrossTiles(const std::vector<std::vector<ScoredBox>> &found)
+{
+    std::vector<ScoredBox> all;
+    for (const std::vector<ScoredBox> &inTile : found) {
+        all.insert(all.end(), inTile.begin(), inTile.end());
+    }
+    return BoxMerger(kSameFaceOverlap).merge(all);
+}
+
 bool cutByTile(const cv::Rect2f &box, const cv::Rect &tile, const cv::Size &image)
 {
     const float margin = kCutMargin * static_cast<float>(std::max(tile.width, tile.height));
@@ -226,11 +236,7 @@ bool DetectionPipeline::runWhileDecoding(const cv::Size &decodedSize, const cv::
     if (!decodedWhole) {
         return false;
     }
-    std::vector<ScoredBox> all;
-    for (const std::vector<ScoredBox> &inTile : found) {
-        all.insert(all.end(), inTile.begin(), inTile.end());
-    }
-    faces = facesIn(work, BoxMerger(kSameFaceOverlap).merge(all), stored);
+    faces = facesIn(work, mergedAcrossTiles(found), stored);
     return true;
 }
 
@@ -295,11 +301,7 @@ std::vector<ScoredBox> DetectionPipeline::detectAtEveryScale(const cv::Mat &work
     std::vector<std::vector<ScoredBox>> found(tiles.size());
     // Tiles side by side: one pass is too small to keep two cores busy by itself.
     onEveryCore(tiles.size(), [&](size_t i) { found[i] = detectInTile(work, tiles[i]); });
-    std::vector<ScoredBox> all;
-    for (const std::vector<ScoredBox> &inTile : found) {
-        all.insert(all.end(), inTile.begin(), inTile.end());
-    }
-    return BoxMerger(kSameFaceOverlap).merge(all);
+    return mergedAcrossTiles(found);
 }
 
 std::vector<ScoredBox> DetectionPipeline::detectInTile(const cv::Mat &work, const cv::Rect &tile) const

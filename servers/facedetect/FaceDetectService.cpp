@@ -63,20 +63,6 @@ QJsonObject faceRecord(const cv::Rect &face)
     return record;
 }
 
-int reducedColourFlag(int reduction)
-{
-    switch (reduction) {
-    case 2:
-        return cv::IMREAD_REDUCED_COLOR_2;
-    case 4:
-        return cv::IMREAD_REDUCED_COLOR_4;
-    case 8:
-        return cv::IMREAD_REDUCED_COLOR_8;
-    default:
-        return cv::IMREAD_COLOR;
-    }
-}
-
 std::string compactJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
@@ -228,7 +214,7 @@ cv::Mat FaceDetectService::decodeForSearch(const std::string &bytes, const Pictu
     const cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, const_cast<char *>(bytes.data()));
     const bool jpeg = header.format() == PictureHeader::Format::Jpeg;
     const int reduction = jpeg ? pipeline.decodingReduction(header.size()) : 1;
-    return cv::imdecode(encoded, reducedColourFlag(reduction) | cv::IMREAD_IGNORE_ORIENTATION);
+    return cv::imdecode(encoded, JpegBands::imdecodeFlag(reduction) | cv::IMREAD_IGNORE_ORIENTATION);
 }
 
 void FaceDetectService::answerFaces(const std::vector<cv::Rect> &faces, httplib::Response &response) const

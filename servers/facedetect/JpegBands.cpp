@@ -1,5 +1,7 @@
 #include "JpegBands.h"
 
+#include <opencv2/imgcodecs.hpp>
+
 #include <algorithm>
 
 namespace {
@@ -81,4 +83,18 @@ bool JpegBands::decode(cv::Mat &picture, const std::function<void(int)> &rowsDon
     }
     jpeg_finish_decompress(&m_info);
     return true;
+}
+
+int JpegBands::imdecodeFlag(int reduction)
+{
+    switch (reduction) {
+    case 2:
+        return cv::IMREAD_REDUCED_COLOR_2;
+    case 4:
+        return cv::IMREAD_REDUCED_COLOR_4;
+    case 8:
+        return cv::IMREAD_REDUCED_COLOR_8;
+    default:
+        return cv::IMREAD_COLOR;
+    }
 }

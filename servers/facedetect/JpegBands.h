@@ -29,6 +29,8 @@ public:
     // number of complete rows after each band; false when libjpeg gives up (the rows done stay).
     // Corrupt data that libjpeg decodes anyway is decoded, as imdecode does.
     bool decode(cv::Mat &picture, const std::function<void(int)> &rowsDone);
+    // The flag that has imdecode give a colour picture at that reduction (1, 2, 4 or 8).
+    static int imdecodeFlag(int reduction);
 
 private:
     struct Errors {

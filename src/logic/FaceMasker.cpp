@@ -176,8 +176,7 @@ void FaceMasker::parseDetectFacesReply(const FaceDetectClient::Answer &answer, c
     }
     whenReady(this, reading.picture, [this, faceRects, sourcePath, converted](const QImage &decoded) {
         if (decoded.isNull()) {
-            m_logger.error(OMBREL_SITE, QStringLiteral(", the picture did not decode"));
-            reportFailure(ErrorCodeContainer::PictureUnreadable, QStringLiteral("the picture did not decode"));
+            reportUndecodable(OMBREL_SITE);
             return;
         }
         drawFaceRects(decoded, faceRects, sourcePath, converted);
@@ -214,15 +213,10 @@ void FaceMasker::maskPlanes(const QList<QRect> &faceRects, const QString &source
               [this, path, site, faceRects, sourcePath, painted](bool isWritten) {
                   const QImage masked = painted.result();
                   if (masked.isNull()) {
-                      m_logger.error(OMBREL_SITE, QStringLiteral(", the picture did not decode"));
-                      reportFailure(ErrorCodeContainer::PictureUnreadable,
-                                    QStringLiteral("the picture did not decode"));
+                      reportUndecodable(OMBREL_SITE);
                       return;
                   }
-                  showMaskedPicture(isWritten ? masked : QImage(), path, site);
-                  if (isWritten) {
-                      Q_EMIT pictureMasked(QUrl::fromLocalFile(path).toString(), sourcePath, masked.size(), faceRects);
-                  }
+                  showMaskedPicture(isWritten ? masked : QImage(), path, site, sourcePath, faceRects);
               });
 }
 
@@ -233,14 +227,18 @@ void FaceMasker::drawFaceRects(QImage picture, const QList<QRect> &faceRects, co
     const TraceSite site = OMBREL_SITE;
     whenReady(this, QtConcurrent::run(maskedAndWritten, std::move(picture), faceRects, path, converted),
               [this, path, site, faceRects, sourcePath](const QImage &masked) {
-                  showMaskedPicture(masked, path, site);
-                  if (!masked.isNull()) {
-                      Q_EMIT pictureMasked(QUrl::fromLocalFile(path).toString(), sourcePath, masked.size(), faceRects);
-                  }
+                  showMaskedPicture(masked, path, site, sourcePath, faceRects);
               });
 }
 
-void FaceMasker::showMaskedPicture(const QImage &masked, const QString &path, const TraceSite &site)
+void FaceMasker::reportUndecodable(const TraceSite &site)
+{
+    m_logger.error(site, QStringLiteral(", the picture did not decode"));
+    reportFailure(ErrorCodeContainer::PictureUnreadable, QStringLiteral("the picture did not decode"));
+}
+
+void FaceMasker::showMaskedPicture(const QImage &masked, const QString &path, const TraceSite &site,
+                                   const QString &sourcePath, const QList<QRect> &faceRects)
 {
     if (masked.isNull()) {
         m_logger.error(site, QStringLiteral(", failed to save the masked picture: ") + path);
@@ -254,6 +252,7 @@ void FaceMasker::showMaskedPicture(const QImage &masked, const QString &path, co
                                   QTime::currentTime().toString(QStringLiteral("hh.mm.ss.zzz")), url.toLocalFile(),
                                   url.toString()));
     Q_EMIT maskedPictureReady(url.toString(), true);
+    Q_EMIT pictureMasked(url.toString(), sourcePath, masked.size(), faceRects);
 }
 
 void FaceMasker::saveMaskedImage(const QString &fileUrl)

@@ -81,7 +81,10 @@ private:
     void maskPlanes(const QList<QRect> &faceRects, const QString &sourcePath,
                     const QFuture<QSharedPointer<WebPFrame>> &planes);
     QString nextMaskedPath();
-    void showMaskedPicture(const QImage &masked, const QString &path, const TraceSite &site);
+    // Shows the masked picture written as `path`, or reports that it was not written.
+    void showMaskedPicture(const QImage &masked, const QString &path, const TraceSite &site, const QString &sourcePath,
+                           const QList<QRect> &faceRects);
+    void reportUndecodable(const TraceSite &site);
     void reportFailure(ErrorCodeContainer::ErrorCode errorCode, const QString &details);
 
     ClassLogger m_logger{"HoarLogic"};

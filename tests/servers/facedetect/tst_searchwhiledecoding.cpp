@@ -31,24 +31,10 @@ std::string jpegOf(const QImage &picture, bool progressive)
     return bytesOf(JpegFile::of(picture, 90, progressive));
 }
 
-int imdecodeFlag(int reduction)
-{
-    switch (reduction) {
-    case 2:
-        return cv::IMREAD_REDUCED_COLOR_2;
-    case 4:
-        return cv::IMREAD_REDUCED_COLOR_4;
-    case 8:
-        return cv::IMREAD_REDUCED_COLOR_8;
-    default:
-        return cv::IMREAD_COLOR;
-    }
-}
-
 cv::Mat imdecoded(const std::string &bytes, int reduction)
 {
     const cv::Mat encoded(1, int(bytes.size()), CV_8U, const_cast<char *>(bytes.data()));
-    return cv::imdecode(encoded, imdecodeFlag(reduction) | cv::IMREAD_IGNORE_ORIENTATION);
+    return cv::imdecode(encoded, JpegBands::imdecodeFlag(reduction) | cv::IMREAD_IGNORE_ORIENTATION);
 }
 
 bool same(const cv::Mat &a, const cv::Mat &b)
