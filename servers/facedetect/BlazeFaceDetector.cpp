@@ -1,5 +1,6 @@
 #include "BlazeFaceDetector.h"
 
+#include "AreaReduction.h"
 #include "BoxMerger.h"
 #include "OnnxModel.h"
 
@@ -90,14 +91,20 @@ void BlazeFaceDetector::fillInput(const cv::Mat &bgr, XnnpackNetwork &net) const
     const double scale = static_cast<double>(m_inputSide) / longer;
     const cv::Size fitted(std::clamp(static_cast<int>(std::lround(bgr.cols * scale)), 1, m_inputSide),
                           std::clamp(static_cast<int>(std::lround(bgr.rows * scale)), 1, m_inputSide));
-    cv::Mat resized;
-    cv::resize(bgr, resized, fitted, 0, 0, scale < 1.0 ? cv::INTER_AREA : cv::INTER_LINEAR);
-    cv::cvtColor(resized, resized, cv::COLOR_BGR2RGB);
 
     // The network takes RGB floats in [-1, 1]; the letterbox's black is -1.
     cv::Mat pixels(m_inputSide, m_inputSide, CV_32FC3, net.input(m_inputSide, m_inputSide));
-    pixels.setTo(cv::Scalar::all(-1.0));
-    resized.convertTo(pixels(cv::Rect(cv::Point(0, 0), fitted)), CV_32FC3, 2.0 / 255.0, -1.0);
+    if (scale <= 1.0) {
+        AreaReduction(bgr.size(), fitted).toNetworkInput(bgr, pixels.ptr<float>(), pixels.step1());
+    } else {
+        cv::Mat enlarged;
+        cv::resize(bgr, enlarged, fitted, 0, 0, cv::INTER_LINEAR);
+        cv::cvtColor(enlarged, enlarged, cv::COLOR_BGR2RGB);
+        enlarged.convertTo(pixels(cv::Rect(cv::Point(0, 0), fitted)), CV_32FC3, 2.0 / 255.0, -1.0);
+    }
+    const cv::Scalar black = cv::Scalar::all(-1.0);
+    pixels(cv::Rect(fitted.width, 0, m_inputSide - fitted.width, fitted.height)).setTo(black);
+    pixels.rowRange(fitted.height, m_inputSide).setTo(black);
 }
 
 size_t BlazeFaceDetector::takeNet() const

@@ -1,5 +1,6 @@
 #include "DetectionPipeline.h"
 
+#include "AreaReduction.h"
 #include "BoxMerger.h"
 #include "RowGate.h"
 
@@ -108,6 +109,7 @@ public:
     BandedReduction(const cv::Mat &decoded, cv::Mat &work)
         : m_decoded(decoded)
         , m_work(work)
+        , m_reduction(decoded.size(), work.size())
     {
         const int common = std::gcd(decoded.rows, work.rows);
         m_decodedUnit = decoded.rows / common;
@@ -124,9 +126,7 @@ public:
     {
         const int ready = decodedRows / m_decodedUnit * m_workUnit;
         if (ready > m_reduced) {
-            cv::Mat band = m_work.rowRange(m_reduced, ready);
-            cv::resize(m_decoded.rowRange(m_reduced / m_workUnit * m_decodedUnit, ready / m_workUnit * m_decodedUnit),
-                       band, band.size(), 0, 0, cv::INTER_AREA);
+            m_reduction.reduceRows(m_decoded, m_work, m_reduced, ready);
             m_reduced = ready;
         }
         return m_reduced;
@@ -135,6 +135,7 @@ public:
 private:
     const cv::Mat &m_decoded;
     cv::Mat &m_work;
+    AreaReduction m_reduction;
     int m_decodedUnit;
     int m_workUnit;
     int m_reduced = 0;
@@ -287,8 +288,8 @@ cv::Mat DetectionPipeline::reducedCopy(const cv::Mat &picture)
     if (reduced == picture.size()) {
         return picture;
     }
-    cv::Mat work;
-    cv::resize(picture, work, reduced, 0, 0, cv::INTER_AREA);
+    cv::Mat work(reduced, CV_8UC3);
+    AreaReduction(picture.size(), reduced).reduceRows(picture, work, 0, reduced.height);
     return work;
 }
 
