@@ -1,5 +1,7 @@
 #include "AreaReduction.h"
 
+#include "VectorLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,7 +10,8 @@ namespace {
 
 constexpr int kChannels = 3;
 
-using Lanes = float __attribute__((vector_size(16)));
+// A pixel's three colours, and one float more.
+using PixelLanes = float __attribute__((vector_size(16)));
 
 // Added to and taken from a float of 0 to 2^22, it leaves that float rounded to the nearest
 // whole number, halves to the even one, as OpenCV rounds.
@@ -17,6 +20,105 @@ constexpr float kRoundingBias = 0x1.8p23f;
 // A share of a pixel below this is left out, as OpenCV does, so that rounding errors of the
 // scale add no tap.
 constexpr double kLeastShare = 1e-3;
+
+// The rows of the picture that one row of the result covers, with their weights.
+struct SourceRows {
+    const uchar *const *rows;
+    const float *weights;
+    int count;
+    int values;
+};
+
+// The pixels that each pixel of a row covers: `count` of them from `first[x]`.
+struct Across {
+    const int *first;
+    const float *weights;
+    int count;
+    int width;
+};
+
+// Down first: the rows of the picture are long and contiguous, so this part vectorises, and
+// across then works on one row of floats instead of on every row of the picture.
+[[gnu::always_inline]] inline void addDown(const SourceRows &source, float *column)
+{
+    std::fill(column, column + source.values, 0.f);
+    for (int tap = 0; tap < source.count; ++tap) {
+        const float weight = source.weights[tap];
+        if (weight == 0.f) {
+            continue;
+        }
+        const uchar *row = source.rows[tap];
+        for (int value = 0; value < source.values; ++value) {
+            column[value] += weight * static_cast<float>(row[value]);
+        }
+    }
+}
+
+template <int Count>
+[[gnu::always_inline]] inline void addAcross(const Across &across, const float *column, float *levels)
+{
+    const int count = Count > 0 ? Count : across.count;
+    for (int x = 0; x < across.width; ++x) {
+        const float *weights = &across.weights[static_cast<size_t>(x) * count];
+        const float *pixels = &column[static_cast<size_t>(across.first[x]) * kChannels];
+        // Blue, green and red in the first three lanes; the fourth is the next pixel's blue.
+        PixelLanes sum = {};
+        for (int tap = 0; tap < count; ++tap) {
+            PixelLanes colours;
+            std::memcpy(&colours, pixels + tap * kChannels, sizeof colours);
+            sum += weights[tap] * colours;
+        }
+        // The weights add up to one, so the mean of levels 0 to 255 stays within them. The
+        // fourth lane spills into the next pixel, which is written after it.
+        const PixelLanes rounded = (sum + kRoundingBias) - kRoundingBias;
+        std::memcpy(levels + static_cast<size_t>(x) * kChannels, &rounded, sizeof rounded);
+    }
+}
+
+[[gnu::always_inline]] inline void reduceRowWith(const SourceRows &source, const Across &across, float *column,
+                                                 float *levels)
+{
+    addDown(source, column);
+    switch (across.count) {
+    case 1:
+        return addAcross<1>(across, column, levels);
+    case 2:
+        return addAcross<2>(across, column, levels);
+    case 3:
+        return addAcross<3>(across, column, levels);
+    case 4:
+        return addAcross<4>(across, column, levels);
+    default:
+        return addAcross<0>(across, column, levels);
+    }
+}
+
+using RowReduction = void (*)(const SourceRows &, const Across &, float *, float *);
+
+void reduceRow(const SourceRows &source, const Across &across, float *column, float *levels)
+{
+    reduceRowWith(source, across, column, levels);
+}
+
+#if defined(__x86_64__)
+// The same sums, eight floats at a time; without fused multiply-adds, so that every processor
+// rounds them alike.
+__attribute__((target("avx2"))) void reduceRowAvx2(const SourceRows &source, const Across &across, float *column,
+                                                   float *levels)
+{
+    reduceRowWith(source, across, column, levels);
+}
+#endif
+
+RowReduction rowReductionOfThisProcessor()
+{
+#if defined(__x86_64__)
+    if (vectorUnitOfThisProcessor() != VectorUnit::None) {
+        return reduceRowAvx2;
+    }
+#endif
+    return reduceRow;
+}
 
 } // namespace
 
@@ -65,76 +167,60 @@ AreaReduction::Taps AreaReduction::tapsFor(int from, int to)
 template <typename Store> void AreaReduction::reduce(const cv::Mat &from, int top, int bottom, const Store &store) const
 {
     CV_Assert(from.type() == CV_8UC3 && from.cols == m_across.extent && from.rows == m_down.extent);
-    switch (m_across.count) {
-    case 1:
-        return reduceWith<1>(from, top, bottom, store);
-    case 2:
-        return reduceWith<2>(from, top, bottom, store);
-    case 3:
-        return reduceWith<3>(from, top, bottom, store);
-    case 4:
-        return reduceWith<4>(from, top, bottom, store);
-    default:
-        return reduceWith<0>(from, top, bottom, store);
-    }
-}
-
-template <int Count, typename Store>
-void AreaReduction::reduceWith(const cv::Mat &from, int top, int bottom, const Store &store) const
-{
-    const int count = Count > 0 ? Count : m_across.count;
-    const int sourceValues = from.cols * kChannels;
     const int width = static_cast<int>(m_across.first.size());
     // One float more, so that the last pixel's colours can be read as four lanes.
-    std::vector<float> column(sourceValues + 1);
+    std::vector<float> column(static_cast<size_t>(from.cols) * kChannels + 1);
+    std::vector<float> levels(static_cast<size_t>(width) * kChannels + 1);
+    const RowReduction reduceRow = rowReductionOfThisProcessor();
+    std::vector<const uchar *> rows(m_down.count);
     for (int y = top; y < bottom; ++y) {
-        // Down first: the rows of the picture are long and contiguous, so this part vectorises,
-        // and across then works on one row of floats instead of on every row of the picture.
-        std::fill(column.begin(), column.end(), 0.f);
         for (int tap = 0; tap < m_down.count; ++tap) {
-            const float weight = m_down.weights[static_cast<size_t>(y) * m_down.count + tap];
-            if (weight == 0.f) {
-                continue;
-            }
-            const uchar *row = from.ptr<uchar>(m_down.first[y] + tap);
-            for (int value = 0; value < sourceValues; ++value) {
-                column[value] += weight * static_cast<float>(row[value]);
-            }
+            rows[tap] = from.ptr<uchar>(m_down.first[y] + tap);
         }
-        for (int x = 0; x < width; ++x) {
-            const float *weights = &m_across.weights[static_cast<size_t>(x) * count];
-            const float *pixels = &column[static_cast<size_t>(m_across.first[x]) * kChannels];
-            // Blue, green and red in the first three lanes; the fourth is the next pixel's blue.
-            Lanes sum = {};
-            for (int tap = 0; tap < count; ++tap) {
-                Lanes colours;
-                std::memcpy(&colours, pixels + tap * kChannels, sizeof colours);
-                sum += weights[tap] * colours;
-            }
-            // The weights add up to one, so the mean of levels 0 to 255 stays within them.
-            store(y, x, __builtin_convertvector((sum + kRoundingBias) - kRoundingBias, Levels));
-        }
+        const SourceRows source{rows.data(), &m_down.weights[static_cast<size_t>(y) * m_down.count], m_down.count,
+                                from.cols * kChannels};
+        const Across across{m_across.first.data(), m_across.weights.data(), m_across.count, width};
+        reduceRow(source, across, column.data(), levels.data());
+        store(y, levels.data());
     }
 }
 
 void AreaReduction::reduceRows(const cv::Mat &from, cv::Mat &to, int top, int bottom) const
 {
-    reduce(from, top, bottom, [&to](int y, int x, const Levels &levels) {
-        uchar *pixel = to.ptr<uchar>(y) + x * kChannels;
-        pixel[0] = static_cast<uchar>(levels[0]);
-        pixel[1] = static_cast<uchar>(levels[1]);
-        pixel[2] = static_cast<uchar>(levels[2]);
+    const int values = to.cols * kChannels;
+    reduce(from, top, bottom, [&to, values](int y, const float *levels) {
+        uchar *row = to.ptr<uchar>(y);
+        for (int value = 0; value < values; ++value) {
+            row[value] = static_cast<uchar>(levels[value]);
+        }
     });
 }
 
 void AreaReduction::toNetworkInput(const cv::Mat &from, float *input, size_t rowStride) const
 {
     constexpr float kPerLevel = 2.f / 255.f;
-    reduce(from, 0, static_cast<int>(m_down.first.size()), [input, rowStride](int y, int x, const Levels &levels) {
-        const Lanes values = __builtin_convertvector(levels, Lanes) * kPerLevel - 1.f;
-        float *pixel = input + y * rowStride + static_cast<size_t>(x) * kChannels;
-        pixel[0] = values[2];
-        pixel[1] = values[1];
-        pixel[2] = values[0];
+    const int width = static_cast<int>(m_across.first.size());
+    const int height = static_cast<int>(m_down.first.size());
+    if (width == from.cols && height == from.rows) {
+        // Nothing to average: the picture's own levels.
+        for (int y = 0; y < height; ++y) {
+            const uchar *pixel = from.ptr<uchar>(y);
+            float *row = input + y * rowStride;
+            for (int value = 0; value < width * kChannels; value += kChannels) {
+                row[value] = pixel[value + 2] * kPerLevel - 1.f;
+                row[value + 1] = pixel[value + 1] * kPerLevel - 1.f;
+                row[value + 2] = pixel[value] * kPerLevel - 1.f;
+            }
+        }
+        return;
+    }
+    reduce(from, 0, height, [=](int y, const float *levels) {
+        float *row = input + y * rowStride;
+        for (int x = 0; x < width; ++x) {
+            const float *pixel = levels + x * kChannels;
+            row[x * kChannels] = pixel[2] * kPerLevel - 1.f;
+            row[x * kChannels + 1] = pixel[1] * kPerLevel - 1.f;
+            row[x * kChannels + 2] = pixel[0] * kPerLevel - 1.f;
+        }
     });
 }

@@ -34,12 +34,8 @@ private:
     };
 
     static Taps tapsFor(int from, int to);
-    // A pixel's blue, green and red levels in the first three lanes.
-    using Levels = int __attribute__((vector_size(16)));
-
+    // Hands each row of the result to `store` as levels, three floats a pixel.
     template <typename Store> void reduce(const cv::Mat &from, int top, int bottom, const Store &store) const;
-    template <int Count, typename Store>
-    void reduceWith(const cv::Mat &from, int top, int bottom, const Store &store) const;
 
     Taps m_across;
     Taps m_down;

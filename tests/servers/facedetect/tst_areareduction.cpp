@@ -136,12 +136,21 @@ private slots:
         }
     }
 
+    void writesTheDetectorsInput_data()
+    {
+        QTest::addColumn<cv::Size>("from");
+        QTest::addColumn<cv::Size>("to");
+        QTest::newRow("reduced") << cv::Size(301, 211) << cv::Size(256, 179);
+        QTest::newRow("as it is") << cv::Size(256, 180) << cv::Size(256, 180);
+    }
+
     // The detector's input: the same levels in RGB order as floats from -1 to 1, and nothing
     // written past the reduced width of a row.
     void writesTheDetectorsInput()
     {
-        const cv::Mat picture = photoOf(cv::Size(301, 211));
-        const cv::Size to(256, 179);
+        QFETCH(cv::Size, from);
+        QFETCH(cv::Size, to);
+        const cv::Mat picture = photoOf(from);
         constexpr int kSide = 256;
         cv::Mat input(kSide, kSide + 1, CV_32FC3, cv::Scalar::all(42.0));
         AreaReduction(picture.size(), to).toNetworkInput(picture, input.ptr<float>(), input.step1());
