@@ -120,6 +120,17 @@ RowReduction rowReductionOfThisProcessor()
     return reduceRow;
 }
 
+// A row of blue, green and red levels as the detector's input: red, green and blue from -1 to 1.
+template <typename Level> void writeInputRow(const Level *levels, int width, float *input)
+{
+    constexpr float kPerLevel = 2.f / 255.f;
+    for (int value = 0; value < width * kChannels; value += kChannels) {
+        input[value] = static_cast<float>(levels[value + 2]) * kPerLevel - 1.f;
+        input[value + 1] = static_cast<float>(levels[value + 1]) * kPerLevel - 1.f;
+        input[value + 2] = static_cast<float>(levels[value]) * kPerLevel - 1.f;
+    }
+}
+
 } // namespace
 
 AreaReduction::AreaReduction(const cv::Size &from, const cv::Size &to)
@@ -166,12 +177,13 @@ AreaReduction::Taps AreaReduction::tapsFor(int from, int to)
 
 template <typename Store> void AreaReduction::reduce(const cv::Mat &from, int top, int bottom, const Store &store) const
 {
-    CV_Assert(from.type() == CV_8UC3 && from.cols == m_across.extent && from.rows == m_down.extent);
+    CV_Assert(fits(from));
     const int width = static_cast<int>(m_across.first.size());
     // One float more, so that the last pixel's colours can be read as four lanes.
     std::vector<float> column(static_cast<size_t>(from.cols) * kChannels + 1);
     std::vector<float> levels(static_cast<size_t>(width) * kChannels + 1);
     const RowReduction reduceRow = rowReductionOfThisProcessor();
+    const Across across{m_across.first.data(), m_across.weights.data(), m_across.count, width};
     std::vector<const uchar *> rows(m_down.count);
     for (int y = top; y < bottom; ++y) {
         for (int tap = 0; tap < m_down.count; ++tap) {
@@ -179,7 +191,6 @@ template <typename Store> void AreaReduction::reduce(const cv::Mat &from, int to
         }
         const SourceRows source{rows.data(), &m_down.weights[static_cast<size_t>(y) * m_down.count], m_down.count,
                                 from.cols * kChannels};
-        const Across across{m_across.first.data(), m_across.weights.data(), m_across.count, width};
         reduceRow(source, across, column.data(), levels.data());
         store(y, levels.data());
     }
@@ -198,29 +209,21 @@ void AreaReduction::reduceRows(const cv::Mat &from, cv::Mat &to, int top, int bo
 
 void AreaReduction::toNetworkInput(const cv::Mat &from, float *input, size_t rowStride) const
 {
-    constexpr float kPerLevel = 2.f / 255.f;
     const int width = static_cast<int>(m_across.first.size());
     const int height = static_cast<int>(m_down.first.size());
-    if (width == from.cols && height == from.rows) {
-        // Nothing to average: the picture's own levels.
-        for (int y = 0; y < height; ++y) {
-            const uchar *pixel = from.ptr<uchar>(y);
-            float *row = input + y * rowStride;
-            for (int value = 0; value < width * kChannels; value += kChannels) {
-                row[value] = pixel[value + 2] * kPerLevel - 1.f;
-                row[value + 1] = pixel[value + 1] * kPerLevel - 1.f;
-                row[value + 2] = pixel[value] * kPerLevel - 1.f;
-            }
-        }
+    if (width != from.cols || height != from.rows) {
+        reduce(from, 0, height,
+               [=](int y, const float *levels) { writeInputRow(levels, width, input + y * rowStride); });
         return;
     }
-    reduce(from, 0, height, [=](int y, const float *levels) {
-        float *row = input + y * rowStride;
-        for (int x = 0; x < width; ++x) {
-            const float *pixel = levels + x * kChannels;
-            row[x * kChannels] = pixel[2] * kPerLevel - 1.f;
-            row[x * kChannels + 1] = pixel[1] * kPerLevel - 1.f;
-            row[x * kChannels + 2] = pixel[0] * kPerLevel - 1.f;
-        }
-    });
+    // Nothing to average: the picture's own levels.
+    CV_Assert(fits(from));
+    for (int y = 0; y < height; ++y) {
+        writeInputRow(from.ptr<uchar>(y), width, input + y * rowStride);
+    }
+}
+
+bool AreaReduction::fits(const cv::Mat &from) const
+{
+    return from.type() == CV_8UC3 && from.cols == m_across.extent && from.rows == m_down.extent;
 }

@@ -34,6 +34,8 @@ private:
     };
 
     static Taps tapsFor(int from, int to);
+    // Whether `from` is a BGR picture of the size this reduces.
+    bool fits(const cv::Mat &from) const;
     // Hands each row of the result to `store` as levels, three floats a pixel.
     template <typename Store> void reduce(const cv::Mat &from, int top, int bottom, const Store &store) const;
 

@@ -4,8 +4,6 @@
 #include "BoxMerger.h"
 #include "RowGate.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
