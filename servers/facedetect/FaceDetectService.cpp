@@ -77,6 +77,9 @@ FaceDetectService::FaceDetectService(const DetectionPipeline &pipeline)
         return new httplib::ThreadPool(kWorkers);
     };
     m_server.set_payload_max_length(kMaxBodyBytes);
+    // httplib writes an answer's headers and body apart: with Nagle's algorithm the body then
+    // waits for the client to acknowledge the headers, up to its 40 ms delayed acknowledgement.
+    m_server.set_tcp_nodelay(true);
     // httplib's default, SO_REUSEPORT alone, would let a second service share the port and
     // cannot bind while earlier connections linger in TIME_WAIT; SO_REUSEADDR does neither.
     m_server.set_socket_options([](int socket) {
