@@ -15,30 +15,30 @@ struct Weights {
     const float *pointwiseBias;
 };
 
-// The 3x3 depthwise convolution of row y into `row`, zeros outside the picture.
-template <size_t C>
-[[gnu::always_inline]] inline void depthwiseRow(const Weights &weights, const float *input, size_t y, size_t height,
-                                                size_t width, float *row)
+// Channels First * kLanes .. (First + Count) * kLanes of the 3x3 depthwise convolution of row
+// y into `row`, zeros outside the picture.
+template <size_t C, size_t First, size_t Count>
+[[gnu::always_inline]] inline void depthwiseChannels(const Weights &weights, const float *input, size_t y,
+                                                     size_t height, size_t width, float *row)
 {
-    constexpr size_t V = C / kLanes;
     // In registers for the whole row: loading them for every pixel took a third of the time.
-    Lanes taps[9][V];
+    Lanes taps[9][Count];
     for (size_t k = 0; k < 9; ++k) {
-        for (size_t v = 0; v < V; ++v) {
-            taps[k][v] = load(weights.depthwise + k * C + v * kLanes);
+        for (size_t v = 0; v < Count; ++v) {
+            taps[k][v] = load(weights.depthwise + k * C + (First + v) * kLanes);
         }
     }
-    Lanes bias[V];
-    for (size_t v = 0; v < V; ++v) {
-        bias[v] = load(weights.depthwiseBias + v * kLanes);
+    Lanes bias[Count];
+    for (size_t v = 0; v < Count; ++v) {
+        bias[v] = load(weights.depthwiseBias + (First + v) * kLanes);
     }
     const float *lines[3];
     for (size_t ky = 0; ky < 3; ++ky) {
         lines[ky] = (y + ky < 1 || y + ky > height) ? nullptr : input + (y + ky - 1) * width * C;
     }
     for (size_t x = 0; x < width; ++x) {
-        Lanes sum[V];
-        for (size_t v = 0; v < V; ++v) {
+        Lanes sum[Count];
+        for (size_t v = 0; v < Count; ++v) {
             sum[v] = bias[v];
         }
         for (size_t ky = 0; ky < 3; ++ky) {
@@ -49,15 +49,29 @@ template <size_t C>
                 if (x + kx < 1 || x + kx > width) {
                     continue;
                 }
-                const float *pixel = lines[ky] + (x + kx - 1) * C;
-                for (size_t v = 0; v < V; ++v) {
+                const float *pixel = lines[ky] + (x + kx - 1) * C + First * kLanes;
+                for (size_t v = 0; v < Count; ++v) {
                     sum[v] += taps[ky * 3 + kx][v] * load(pixel + v * kLanes);
                 }
             }
         }
-        for (size_t v = 0; v < V; ++v) {
-            store(row + x * C + v * kLanes) = sum[v];
+        for (size_t v = 0; v < Count; ++v) {
+            store(row + x * C + (First + v) * kLanes) = sum[v];
         }
+    }
+}
+
+// The 3x3 depthwise convolution of row y into `row`, three registers of channels at a time so
+// that their 27 taps stay in registers.
+template <size_t C, size_t First = 0>
+[[gnu::always_inline]] inline void depthwiseRow(const Weights &weights, const float *input, size_t y, size_t height,
+                                                size_t width, float *row)
+{
+    constexpr size_t V = C / kLanes;
+    constexpr size_t Count = V - First < 3 ? V - First : 3;
+    depthwiseChannels<C, First, Count>(weights, input, y, height, width, row);
+    if constexpr (First + Count < V) {
+        depthwiseRow<C, First + Count>(weights, input, y, height, width, row);
     }
 }
 
@@ -120,6 +134,12 @@ blocks24Avx512(const Weights &weights, const float *input, float *output, size_t
     blockRows<24, 4>(weights, input, output, height, width, row);
 }
 
+__attribute__((target("avx512f,avx512vl,fma"))) void
+blocks48Avx512(const Weights &weights, const float *input, float *output, size_t height, size_t width, float *row)
+{
+    blockRows<48, 4>(weights, input, output, height, width, row);
+}
+
 __attribute__((target("avx2,fma"))) void blocks24Avx2(const Weights &weights, const float *input, float *output,
                                                       size_t height, size_t width, float *row)
 {
@@ -128,16 +148,15 @@ __attribute__((target("avx2,fma"))) void blocks24Avx2(const Weights &weights, co
 
 using Kernel = void (*)(const Weights &, const float *, float *, size_t, size_t, float *);
 
+// AVX2 has too few registers for four pixels of 48 channels, and XNNPACK is as fast as these
+// kernels on the 96-channel blocks.
 Kernel kernelFor(size_t channels)
 {
-    if (channels != 24) {
-        return nullptr;
-    }
     switch (vectorUnitOfThisProcessor()) {
     case VectorUnit::Avx512:
-        return blocks24Avx512;
+        return channels == 24 ? blocks24Avx512 : channels == 48 ? blocks48Avx512 : nullptr;
     case VectorUnit::Avx2:
-        return blocks24Avx2;
+        return channels == 24 ? blocks24Avx2 : nullptr;
     case VectorUnit::None:
         break;
     }

@@ -8,8 +8,8 @@
 // convolution (padding 1, stride 1), a 1x1 convolution back to the same channels, the block's
 // input added and a ReLU. XNNPACK runs it as three operators, each streaming the whole tensor
 // through memory; here one row at a time stays in the cache, which halves the time of the
-// 24-channel blocks that make up most of BlazeFace's work. Other widths are left to XNNPACK,
-// which is as fast there.
+// 24-channel blocks that make up most of BlazeFace's work; where AVX-512 is there, its
+// 48-channel blocks are done here too. XNNPACK is as fast on the 96-channel blocks.
 class ResidualBlock : public NetworkKernel {
 public:
     // Whether this processor has a kernel for blocks of that many channels.

@@ -137,9 +137,8 @@ std::string reluLastModel()
         {floatTensor("one", {1, 1, 1, 1}, {1.f}), intTensor("shape", {1, 1, 2, 2})});
 }
 
-// The residual block that BlazeFace repeats: picture (NHWC, 24 channels) -> 3x3 depthwise
-// convolution -> 1x1 convolution -> the picture added -> ReLU -> NHWC.
-constexpr int kBlockChannels = 24;
+// The residual block that BlazeFace repeats: picture (NHWC, 24, 48 or 96 channels) -> 3x3
+// depthwise convolution -> 1x1 convolution -> the picture added -> ReLU -> NHWC.
 
 std::vector<float> wavy(size_t count, float step)
 {
@@ -150,9 +149,8 @@ std::vector<float> wavy(size_t count, float step)
     return values;
 }
 
-std::string residualBlockModel(bool residualFirst)
+std::string residualBlockModel(int64_t c, bool residualFirst)
 {
-    const int64_t c = kBlockChannels;
     const std::vector<std::string> operands =
         residualFirst ? std::vector<std::string>{"nchw", "mixed"} : std::vector<std::string>{"mixed", "nchw"};
     return modelOf(
@@ -167,9 +165,8 @@ std::string residualBlockModel(bool residualFirst)
 }
 
 // What residualBlockModel computes, written out.
-std::vector<float> residualBlockOf(const std::vector<float> &picture, int height, int width)
+std::vector<float> residualBlockOf(int c, const std::vector<float> &picture, int height, int width)
 {
-    const int c = kBlockChannels;
     const std::vector<float> spreading = wavy(c * 9, 0.37f), spreadBias = wavy(c, 1.1f);
     const std::vector<float> mixing = wavy(c * c, 0.53f), mixBias = wavy(c, 0.71f);
     std::vector<float> result(picture.size());
@@ -386,30 +383,39 @@ void TestXnnpackNetwork::clampsAfterStepsThatDoNot()
 
 void TestXnnpackNetwork::runsResidualBlocksAsWritten_data()
 {
+    QTest::addColumn<int>("channels");
     QTest::addColumn<bool>("residualFirst");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("width");
-    // Widths that a kernel taking several pixels at a time ends at and between.
-    QTest::newRow("one pixel") << false << 1 << 1;
-    QTest::newRow("a row of 13") << false << 1 << 13;
-    QTest::newRow("9 x 12") << false << 9 << 12;
-    QTest::newRow("residual added first, 7 x 5") << true << 7 << 5;
-    QTest::newRow("residual added first, 3 x 26") << true << 3 << 26;
+    // BlazeFace's widths, whichever runs them here; and picture widths that a kernel taking
+    // several pixels at a time ends at and between.
+    for (const int channels : {24, 48, 96}) {
+        const auto row = [channels](const char *shape) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1 channels, %2").arg(channels).arg(QLatin1String(shape))))
+                   << channels;
+        };
+        row("one pixel") << false << 1 << 1;
+        row("a row of 13") << false << 1 << 13;
+        row("9 x 12") << false << 9 << 12;
+        row("residual added first, 7 x 5") << true << 7 << 5;
+        row("residual added first, 3 x 26") << true << 3 << 26;
+    }
 }
 
 void TestXnnpackNetwork::runsResidualBlocksAsWritten()
 {
+    QFETCH(int, channels);
     QFETCH(bool, residualFirst);
     QFETCH(int, height);
     QFETCH(int, width);
-    const std::vector<float> picture = wavy(static_cast<size_t>(height * width * kBlockChannels), 0.29f);
-    XnnpackNetwork network(OnnxModel::fromBytes(residualBlockModel(residualFirst)));
-    std::fill_n(network.input(16, 16), 16 * 16 * kBlockChannels, 1.f);
+    const std::vector<float> picture = wavy(static_cast<size_t>(height * width * channels), 0.29f);
+    XnnpackNetwork network(OnnxModel::fromBytes(residualBlockModel(channels, residualFirst)));
+    std::fill_n(network.input(16, 16), 16 * 16 * channels, 1.f);
     network.run();
     std::copy(picture.begin(), picture.end(), network.input(height, width));
 
     const XnnpackNetwork::Output &result = network.run().at(0);
-    const std::vector<float> expected = residualBlockOf(picture, height, width);
+    const std::vector<float> expected = residualBlockOf(channels, picture, height, width);
     QCOMPARE(result.values.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         QVERIFY2(
