@@ -10,6 +10,7 @@
 #include <exception>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -56,9 +57,11 @@ std::vector<int> tileStarts(int extent, int length, int overlap)
 }
 
 // Runs task(0) ... task(count - 1) on one thread a core and returns when all are done, the
-// calling thread joining in once it has done first(); the first exception of a task is thrown
-// here once the others have stopped.
-template <typename Task, typename First> void onEveryCore(size_t count, const Task &task, const First &first)
+// calling thread joining in once it has done first(); a thread that finds no task left runs
+// idle() while the others finish theirs. The first exception of a task is thrown here once the
+// others have stopped.
+template <typename Task, typename First, typename Idle>
+void onEveryCore(size_t count, const Task &task, const First &first, const Idle &idle)
 {
     std::atomic<size_t> next{0};
     std::exception_ptr failure;
@@ -68,6 +71,7 @@ template <typename Task, typename First> void onEveryCore(size_t count, const Ta
             for (size_t i = next++; i < count; i = next++) {
                 task(i);
             }
+            idle();
         } catch (...) {
             next = count;
             const std::lock_guard<std::mutex> lock(failureMutex);
@@ -97,7 +101,8 @@ template <typename Task, typename First> void onEveryCore(size_t count, const Ta
 
 template <typename Task> void onEveryCore(size_t count, const Task &task)
 {
-    onEveryCore(count, task, [] {});
+    onEveryCore(
+        count, task, [] {}, [] {});
 }
 
 // Reduces the rows of a picture to the search's copy as they are decoded, in bands whose edges
@@ -161,6 +166,67 @@ bool cutByTile(const cv::Rect2f &box, const cv::Rect &tile, const cv::Size &imag
 
 } // namespace
 
+// The boxes of a picture's tiles, filled in by the threads that search them.
+class DetectionPipeline::TileBoxes {
+public:
+    explicit TileBoxes(size_t tiles)
+        : m_found(tiles)
+    {
+    }
+
+    void add(size_t tile, std::vector<ScoredBox> boxes)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_found[tile] = std::move(boxes);
+        ++m_searched;
+    }
+
+    bool complete() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_searched == m_found.size();
+    }
+
+    // The candidates of the tiles searched so far, those of one face merged.
+    std::vector<ScoredBox> merged() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return mergedAcrossTiles(m_found);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::vector<ScoredBox>> m_found;
+    size_t m_searched = 0;
+};
+
+// The checker's verdicts on the candidates checked so far. A verdict depends on nothing but
+// the box and the picture, so a box checked before the last tile was searched needs no second
+// look once it is.
+class DetectionPipeline::CheckedBoxes {
+public:
+    std::optional<bool> verdictOn(const cv::Rect2f &box) const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto &[checked, confirmed] : m_verdicts) {
+            if (checked == box) {
+                return confirmed;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void remember(const cv::Rect2f &box, bool confirmed)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_verdicts.emplace_back(box, confirmed);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<cv::Rect2f, bool>> m_verdicts;
+};
+
 DetectionPipeline::DetectionPipeline(std::unique_ptr<FaceDetector> finder, std::unique_ptr<FaceChecker> checker)
     : m_finder(std::move(finder))
     , m_checker(std::move(checker))
@@ -183,7 +249,8 @@ std::vector<cv::Rect> DetectionPipeline::run(const cv::Mat &decoded, const cv::S
         return {};
     }
     const cv::Mat work = reducedCopy(decoded);
-    return facesIn(work, detectAtEveryScale(work), stored);
+    CheckedBoxes checked;
+    return facesIn(work, detectAtEveryScale(work, checked), stored, checked);
 }
 
 bool DetectionPipeline::runWhileDecoding(const cv::Size &decodedSize, const cv::Size &stored, const Decoding &decode,
@@ -222,31 +289,38 @@ bool DetectionPipeline::runWhileDecoding(const cv::Size &decodedSize, const cv::
     std::vector<size_t> order(tiles.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return tiles[a].br().y < tiles[b].br().y; });
-    std::vector<std::vector<ScoredBox>> found(tiles.size());
+    TileBoxes found(tiles.size());
+    CheckedBoxes checked;
     onEveryCore(
         tiles.size(),
         [&](size_t i) {
             const cv::Rect &tile = tiles[order[i]];
             if (gate.waitFor(tile.br().y)) {
-                found[order[i]] = detectInTile(work, tile);
+                found.add(order[i], detectInTile(work, tile));
             }
         },
-        decodeAll);
+        decodeAll,
+        [&] {
+            // A candidate's surroundings may reach rows that are still being decoded.
+            if (gate.waitFor(work.rows)) {
+                checkAhead(work, found, checked);
+            }
+        });
     if (!decodedWhole) {
         return false;
     }
-    faces = facesIn(work, mergedAcrossTiles(found), stored);
+    faces = facesIn(work, found.merged(), stored, checked);
     return true;
 }
 
 std::vector<cv::Rect> DetectionPipeline::facesIn(const cv::Mat &work, const std::vector<ScoredBox> &candidates,
-                                                 const cv::Size &stored) const
+                                                 const cv::Size &stored, CheckedBoxes &checked) const
 {
     // Per direction: rounding makes them differ for very thin pictures.
     const cv::Point2d scale(static_cast<double>(work.cols) / stored.width,
                             static_cast<double>(work.rows) / stored.height);
     std::vector<cv::Rect> faces;
-    for (const ScoredBox &face : confirmed(work, candidates)) {
+    for (const ScoredBox &face : confirmed(work, candidates, checked)) {
         const cv::Rect box = coveringBox(face.box, scale, stored);
         if (!box.empty()) {
             faces.push_back(box);
@@ -291,16 +365,18 @@ cv::Mat DetectionPipeline::reducedCopy(const cv::Mat &picture)
     return work;
 }
 
-std::vector<ScoredBox> DetectionPipeline::detectAtEveryScale(const cv::Mat &work) const
+std::vector<ScoredBox> DetectionPipeline::detectAtEveryScale(const cv::Mat &work, CheckedBoxes &checked) const
 {
     if (m_finder->inputSide() <= 0) {
         return m_finder->detect(work);
     }
     const std::vector<cv::Rect> tiles = tilesOfEveryLevel(work.size(), m_finder->inputSide());
-    std::vector<std::vector<ScoredBox>> found(tiles.size());
+    TileBoxes found(tiles.size());
     // Tiles side by side: one pass is too small to keep two cores busy by itself.
-    onEveryCore(tiles.size(), [&](size_t i) { found[i] = detectInTile(work, tiles[i]); });
-    return mergedAcrossTiles(found);
+    onEveryCore(
+        tiles.size(), [&](size_t i) { found.add(i, detectInTile(work, tiles[i])); }, [] {},
+        [&] { checkAhead(work, found, checked); });
+    return found.merged();
 }
 
 std::vector<ScoredBox> DetectionPipeline::detectInTile(const cv::Mat &work, const cv::Rect &tile) const
@@ -317,14 +393,42 @@ std::vector<ScoredBox> DetectionPipeline::detectInTile(const cv::Mat &work, cons
     return kept;
 }
 
-std::vector<ScoredBox> DetectionPipeline::confirmed(const cv::Mat &work, const std::vector<ScoredBox> &candidates) const
+void DetectionPipeline::checkAhead(const cv::Mat &work, const TileBoxes &found, CheckedBoxes &checked) const
+{
+    if (!m_checker) {
+        return;
+    }
+    // One candidate at a time, so that the checks left once the last tile is done run on every
+    // core instead of waiting for this one.
+    for (const ScoredBox &candidate : found.merged()) {
+        if (found.complete()) {
+            return;
+        }
+        if (!checked.verdictOn(candidate.box).has_value()) {
+            checked.remember(candidate.box, m_checker->confirms(work, candidate.box));
+        }
+    }
+}
+
+std::vector<ScoredBox> DetectionPipeline::confirmed(const cv::Mat &work, const std::vector<ScoredBox> &candidates,
+                                                    CheckedBoxes &checked) const
 {
     if (!m_checker) {
         return candidates;
     }
     std::vector<char> confirmedOnes(candidates.size(), 0);
-    onEveryCore(candidates.size(),
-                [&](size_t i) { confirmedOnes[i] = m_checker->confirms(work, candidates[i].box) ? 1 : 0; });
+    std::vector<size_t> unchecked;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const std::optional<bool> verdict = checked.verdictOn(candidates[i].box);
+        if (verdict) {
+            confirmedOnes[i] = *verdict ? 1 : 0;
+        } else {
+            unchecked.push_back(i);
+        }
+    }
+    onEveryCore(unchecked.size(), [&](size_t j) {
+        confirmedOnes[unchecked[j]] = m_checker->confirms(work, candidates[unchecked[j]].box) ? 1 : 0;
+    });
     std::vector<ScoredBox> kept;
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (confirmedOnes[i]) {

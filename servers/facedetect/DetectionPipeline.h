@@ -12,9 +12,10 @@
 // Runs a detector over a picture of any size and answers in the picture's own pixels. Large
 // pictures are searched on a reduced copy; a detector with a small fixed input also sees
 // overlapping tiles at shrinking sizes, so that small faces fill enough of its input, and the
-// tiles are searched on every core. When a
-// checker is given, it must confirm every face. Every box is widened to the hair line and chin
-// and kept inside the picture. Safe to run from several threads at once.
+// tiles are searched on every core. When a checker is given, it must confirm every face; a
+// core that has no tile left checks the candidates found so far while the others finish
+// theirs. Every box is widened to the hair line and chin and kept inside the picture. Safe to
+// run from several threads at once.
 class DetectionPipeline {
 public:
     explicit DetectionPipeline(std::unique_ptr<FaceDetector> finder, std::unique_ptr<FaceChecker> checker = nullptr);
@@ -41,11 +42,18 @@ public:
     std::string name() const;
 
 private:
-    std::vector<ScoredBox> detectAtEveryScale(const cv::Mat &work) const;
-    std::vector<cv::Rect> facesIn(const cv::Mat &work, const std::vector<ScoredBox> &candidates,
-                                  const cv::Size &stored) const;
+    class TileBoxes;
+    class CheckedBoxes;
+
+    std::vector<ScoredBox> detectAtEveryScale(const cv::Mat &work, CheckedBoxes &checked) const;
+    std::vector<cv::Rect> facesIn(const cv::Mat &work, const std::vector<ScoredBox> &candidates, const cv::Size &stored,
+                                  CheckedBoxes &checked) const;
     static cv::Size reducedSize(const cv::Size &picture);
-    std::vector<ScoredBox> confirmed(const cv::Mat &work, const std::vector<ScoredBox> &candidates) const;
+    // Checks the candidates of the tiles searched so far, while other cores finish the last
+    // tiles.
+    void checkAhead(const cv::Mat &work, const TileBoxes &found, CheckedBoxes &checked) const;
+    std::vector<ScoredBox> confirmed(const cv::Mat &work, const std::vector<ScoredBox> &candidates,
+                                     CheckedBoxes &checked) const;
     std::vector<ScoredBox> detectInTile(const cv::Mat &work, const cv::Rect &tile) const;
     static std::vector<cv::Rect> tilesOfEveryLevel(const cv::Size &image, int inputSide);
     static std::vector<cv::Rect> tilesOfSide(const cv::Size &image, int side, int overlap);
