@@ -15,12 +15,29 @@ struct Weights {
     const float *pointwiseBias;
 };
 
-// Channels First * kLanes .. (First + Count) * kLanes of the 3x3 depthwise convolution of row
-// y into `row`, zeros outside the picture.
-template <size_t C, size_t First, size_t Count>
+// The block's input and output sizes, and the rows it works in.
+struct Rows {
+    size_t height;
+    size_t width;
+    size_t outputHeight;
+    size_t outputWidth;
+    // The depthwise result of the output row being finished, and for a halving block the input
+    // pooled to that row.
+    float *row;
+    float *pooled;
+};
+
+// Where the depthwise window of output pixel 0 starts: one pixel before it at stride 1, on it
+// at stride 2, whose padding is below and to the right.
+template <size_t S> constexpr size_t kWindowStart = S == 1 ? 1 : 0;
+
+// Channels First * kLanes .. (First + Count) * kLanes of output row y of the 3x3 depthwise
+// convolution at stride S into `row`, zeros outside the picture.
+template <size_t C, size_t S, size_t First, size_t Count>
 [[gnu::always_inline]] inline void depthwiseChannels(const Weights &weights, const float *input, size_t y,
-                                                     size_t height, size_t width, float *row)
+                                                     const Rows &rows)
 {
+    constexpr size_t start = kWindowStart<S>;
     // In registers for the whole row: loading them for every pixel took a third of the time.
     Lanes taps[9][Count];
     for (size_t k = 0; k < 9; ++k) {
@@ -34,9 +51,10 @@ template <size_t C, size_t First, size_t Count>
     }
     const float *lines[3];
     for (size_t ky = 0; ky < 3; ++ky) {
-        lines[ky] = (y + ky < 1 || y + ky > height) ? nullptr : input + (y + ky - 1) * width * C;
+        const size_t line = S * y + ky;
+        lines[ky] = (line < start || line - start >= rows.height) ? nullptr : input + (line - start) * rows.width * C;
     }
-    for (size_t x = 0; x < width; ++x) {
+    for (size_t x = 0; x < rows.outputWidth; ++x) {
         Lanes sum[Count];
         for (size_t v = 0; v < Count; ++v) {
             sum[v] = bias[v];
@@ -46,32 +64,49 @@ template <size_t C, size_t First, size_t Count>
                 continue;
             }
             for (size_t kx = 0; kx < 3; ++kx) {
-                if (x + kx < 1 || x + kx > width) {
+                const size_t column = S * x + kx;
+                if (column < start || column - start >= rows.width) {
                     continue;
                 }
-                const float *pixel = lines[ky] + (x + kx - 1) * C + First * kLanes;
+                const float *pixel = lines[ky] + (column - start) * C + First * kLanes;
                 for (size_t v = 0; v < Count; ++v) {
                     sum[v] += taps[ky * 3 + kx][v] * load(pixel + v * kLanes);
                 }
             }
         }
         for (size_t v = 0; v < Count; ++v) {
-            store(row + x * C + (First + v) * kLanes) = sum[v];
+            store(rows.row + x * C + (First + v) * kLanes) = sum[v];
         }
     }
 }
 
-// The 3x3 depthwise convolution of row y into `row`, three registers of channels at a time so
-// that their 27 taps stay in registers.
-template <size_t C, size_t First = 0>
-[[gnu::always_inline]] inline void depthwiseRow(const Weights &weights, const float *input, size_t y, size_t height,
-                                                size_t width, float *row)
+// Output row y of the 3x3 depthwise convolution at stride S into `rows.row`, three registers of
+// channels at a time so that their 27 taps stay in registers.
+template <size_t C, size_t S, size_t First = 0>
+[[gnu::always_inline]] inline void depthwiseRow(const Weights &weights, const float *input, size_t y, const Rows &rows)
 {
     constexpr size_t V = C / kLanes;
     constexpr size_t Count = V - First < 3 ? V - First : 3;
-    depthwiseChannels<C, First, Count>(weights, input, y, height, width, row);
+    depthwiseChannels<C, S, First, Count>(weights, input, y, rows);
     if constexpr (First + Count < V) {
-        depthwiseRow<C, First + Count>(weights, input, y, height, width, row);
+        depthwiseRow<C, S, First + Count>(weights, input, y, rows);
+    }
+}
+
+// Output row y of the input's 2x2 max pooling at stride 2 into `rows.pooled`.
+template <size_t C> [[gnu::always_inline]] inline void pooledRow(const float *input, size_t y, const Rows &rows)
+{
+    constexpr size_t V = C / kLanes;
+    const float *top = input + 2 * y * rows.width * C;
+    const float *bottom = top + rows.width * C;
+    for (size_t x = 0; x < rows.outputWidth; ++x) {
+        for (size_t v = 0; v < V; ++v) {
+            const size_t left = 2 * x * C + v * kLanes;
+            const size_t right = left + C;
+            const Lanes upper = load(top + left) > load(top + right) ? load(top + left) : load(top + right);
+            const Lanes lower = load(bottom + left) > load(bottom + right) ? load(bottom + left) : load(bottom + right);
+            store(rows.pooled + x * C + v * kLanes) = upper > lower ? upper : lower;
+        }
     }
 }
 
@@ -108,19 +143,26 @@ template <size_t C, size_t P>
     }
 }
 
-template <size_t C, size_t P>
-[[gnu::always_inline]] inline void blockRows(const Weights &weights, const float *input, float *output, size_t height,
-                                             size_t width, float *row)
+// S is the depthwise convolution's stride: 1, or 2 for a block that halves the picture and adds
+// its input max pooled.
+template <size_t C, size_t P, size_t S>
+[[gnu::always_inline]] inline void blockRows(const Weights &weights, const float *input, float *output,
+                                             const Rows &rows)
 {
-    for (size_t y = 0; y < height; ++y) {
-        depthwiseRow<C>(weights, input, y, height, width, row);
-        const float *residual = input + y * width * C;
-        float *out = output + y * width * C;
+    for (size_t y = 0; y < rows.outputHeight; ++y) {
+        depthwiseRow<C, S>(weights, input, y, rows);
+        const float *residual = input + y * rows.width * C;
+        if constexpr (S == 2) {
+            pooledRow<C>(input, y, rows);
+            residual = rows.pooled;
+        }
+        const float *row = rows.row;
+        float *out = output + y * rows.outputWidth * C;
         size_t x = 0;
-        for (; x + P <= width; x += P) {
+        for (; x + P <= rows.outputWidth; x += P) {
             pointwisePixels<C, P>(weights, row + x * C, residual + x * C, out + x * C);
         }
-        for (; x < width; ++x) {
+        for (; x < rows.outputWidth; ++x) {
             pointwisePixels<C, 1>(weights, row + x * C, residual + x * C, out + x * C);
         }
     }
@@ -128,35 +170,44 @@ template <size_t C, size_t P>
 
 // One build of the kernel for each instruction set, chosen when the program runs: AVX-512's 32
 // registers hold four pixels' sums, AVX2's 16 hold fewer.
-__attribute__((target("avx512f,avx512vl,fma"))) void
-blocks24Avx512(const Weights &weights, const float *input, float *output, size_t height, size_t width, float *row)
+template <size_t S>
+__attribute__((target("avx512f,avx512vl,fma"))) void blocks24Avx512(const Weights &weights, const float *input,
+                                                                    float *output, const Rows &rows)
 {
-    blockRows<24, 4>(weights, input, output, height, width, row);
+    blockRows<24, 4, S>(weights, input, output, rows);
 }
 
-__attribute__((target("avx512f,avx512vl,fma"))) void
-blocks48Avx512(const Weights &weights, const float *input, float *output, size_t height, size_t width, float *row)
+__attribute__((target("avx512f,avx512vl,fma"))) void blocks48Avx512(const Weights &weights, const float *input,
+                                                                    float *output, const Rows &rows)
 {
-    blockRows<48, 4>(weights, input, output, height, width, row);
+    blockRows<48, 4, 1>(weights, input, output, rows);
 }
 
+template <size_t S>
 __attribute__((target("avx2,fma"))) void blocks24Avx2(const Weights &weights, const float *input, float *output,
-                                                      size_t height, size_t width, float *row)
+                                                      const Rows &rows)
 {
-    blockRows<24, 3>(weights, input, output, height, width, row);
+    blockRows<24, 3, S>(weights, input, output, rows);
 }
 
-using Kernel = void (*)(const Weights &, const float *, float *, size_t, size_t, float *);
+using Kernel = void (*)(const Weights &, const float *, float *, const Rows &);
 
 // AVX2 has too few registers for four pixels of 48 channels, and XNNPACK is as fast as these
-// kernels on the 96-channel blocks.
-Kernel kernelFor(size_t channels)
+// kernels on the 96-channel blocks; only the first block that halves the picture, at 24
+// channels, adds its input as it stands.
+Kernel kernelFor(size_t channels, bool halves)
 {
     switch (vectorUnitOfThisProcessor()) {
     case VectorUnit::Avx512:
-        return channels == 24 ? blocks24Avx512 : channels == 48 ? blocks48Avx512 : nullptr;
+        if (channels == 24) {
+            return halves ? blocks24Avx512<2> : blocks24Avx512<1>;
+        }
+        return channels == 48 && !halves ? blocks48Avx512 : nullptr;
     case VectorUnit::Avx2:
-        return channels == 24 ? blocks24Avx2 : nullptr;
+        if (channels == 24) {
+            return halves ? blocks24Avx2<2> : blocks24Avx2<1>;
+        }
+        return nullptr;
     case VectorUnit::None:
         break;
     }
@@ -167,19 +218,22 @@ Kernel kernelFor(size_t channels)
 
 } // namespace
 
-bool ResidualBlock::available(size_t channels)
+bool ResidualBlock::available(size_t channels, bool halves)
 {
 #if defined(__x86_64__)
-    return kernelFor(channels) != nullptr;
+    return kernelFor(channels, halves) != nullptr;
 #else
     (void)channels;
+    (void)halves;
     return false;
 #endif
 }
 
-ResidualBlock::ResidualBlock(size_t channels, std::vector<float> depthwise, std::vector<float> depthwiseBias,
-                             std::vector<float> pointwise, std::vector<float> pointwiseBias)
+ResidualBlock::ResidualBlock(size_t channels, bool halves, std::vector<float> depthwise,
+                             std::vector<float> depthwiseBias, std::vector<float> pointwise,
+                             std::vector<float> pointwiseBias)
     : m_channels(channels)
+    , m_halves(halves)
     , m_depthwise(std::move(depthwise))
     , m_depthwiseBias(std::move(depthwiseBias))
     , m_pointwise(std::move(pointwise))
@@ -189,16 +243,21 @@ ResidualBlock::ResidualBlock(size_t channels, std::vector<float> depthwise, std:
     m_pointwiseBias.resize(channels, 0.f);
 }
 
-void ResidualBlock::run(const float *input, float *output, size_t height, size_t width, size_t, size_t)
+void ResidualBlock::run(const float *input, float *output, size_t height, size_t width, size_t outputHeight,
+                        size_t outputWidth)
 {
 #if defined(__x86_64__)
-    m_row.resize(width * m_channels);
+    m_row.resize(outputWidth * m_channels);
+    m_pooled.resize(m_halves ? outputWidth * m_channels : 0);
     const Weights weights{m_depthwise.data(), m_depthwiseBias.data(), m_pointwise.data(), m_pointwiseBias.data()};
-    kernelFor(m_channels)(weights, input, output, height, width, m_row.data());
+    const Rows rows{height, width, outputHeight, outputWidth, m_row.data(), m_pooled.data()};
+    kernelFor(m_channels, m_halves)(weights, input, output, rows);
 #else
     (void)input;
     (void)output;
     (void)height;
     (void)width;
+    (void)outputHeight;
+    (void)outputWidth;
 #endif
 }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -353,28 +354,50 @@ private:
                w.strideWidth == ColourConvolution::kStride && w.dilationHeight == 1 && w.dilationWidth == 1;
     }
 
-    // Keeps the weights of a convolution that may open a residual block (3x3 depthwise) or
-    // follow its opening (1x1), when its result goes nowhere else and keeps its channels.
+    // Keeps the weights of a convolution that may open a residual block (3x3 depthwise, at
+    // stride 1, or at stride 2 in a block that halves the picture) or follow its opening (1x1),
+    // when its result goes nowhere else and keeps its channels.
     void keepForBlock(const OnnxModel::Node &node, const Step &step, const OnnxModel::Tensor &filter,
                       const std::vector<float> &bias, size_t groups)
     {
         const size_t channels = m_network.m_values[step.inputs.front()].channels;
         const Window &w = step.window;
         const bool alone = m_readers[outputName(node)] == 1 && !m_reluOf.count(outputName(node));
-        if (!alone || static_cast<size_t>(filter.dims[0]) != channels || !ResidualBlock::available(channels) ||
-            w.strideHeight != 1 || w.strideWidth != 1 || w.dilationHeight != 1 || w.dilationWidth != 1) {
+        if (!alone || static_cast<size_t>(filter.dims[0]) != channels || w.dilationHeight != 1 ||
+            w.dilationWidth != 1) {
             return;
         }
-        const bool depthwise = groups == channels && w.kernelHeight == 3 && w.kernelWidth == 3 && w.top == 1 &&
-                               w.left == 1 && w.bottom == 1 && w.right == 1;
-        const bool pointwise = groups == 1 && w.kernelHeight == 1 && w.kernelWidth == 1 && w.top == 0 && w.left == 0 &&
-                               w.bottom == 0 && w.right == 0;
-        if (depthwise || pointwise) {
+        const bool threeByThree = groups == channels && w.kernelHeight == 3 && w.kernelWidth == 3;
+        const bool depthwise = threeByThree && w.strideHeight == 1 && w.strideWidth == 1 && w.top == 1 && w.left == 1 &&
+                               w.bottom == 1 && w.right == 1;
+        const bool halving = threeByThree && w.strideHeight == 2 && w.strideWidth == 2 && w.top == 0 && w.left == 0 &&
+                             w.bottom == 1 && w.right == 1;
+        const bool pointwise = groups == 1 && w.kernelHeight == 1 && w.kernelWidth == 1 && w.strideHeight == 1 &&
+                               w.strideWidth == 1 && w.top == 0 && w.left == 0 && w.bottom == 0 && w.right == 0;
+        if (((depthwise || pointwise) && ResidualBlock::available(channels, false)) ||
+            (halving && ResidualBlock::available(channels, true))) {
             BlockPart &part = m_blockParts[step.output];
-            part.depthwise = depthwise;
+            part.depthwise = depthwise || halving;
+            part.halving = halving;
             part.bias = bias;
             part.filter = filterOf(filter, FilterOrder::OutputsLast);
         }
+    }
+
+    // The step before last when it max pools 2x2 squares of `input` for the sum alone, as a
+    // block that halves the picture adds its input.
+    bool poolsForBlock(size_t input, size_t operand) const
+    {
+        const std::vector<Step> &steps = m_network.m_steps;
+        if (steps.size() < 3) {
+            return false;
+        }
+        const Step &pool = steps[steps.size() - 3];
+        const Window &w = pool.window;
+        return pool.kind == Kind::MaxPool && pool.inputs.front() == input && pool.output == operand &&
+               m_pooledAlone.count(operand) && w.kernelHeight == 2 && w.kernelWidth == 2 && w.strideHeight == 2 &&
+               w.strideWidth == 2 && w.top == 0 && w.left == 0 && w.bottom == 0 && w.right == 0 &&
+               w.dilationHeight == 1 && w.dilationWidth == 1;
     }
 
     // A sum with its ReLU after a depthwise and a 1x1 convolution kept by keepForBlock, of the
@@ -389,22 +412,30 @@ private:
         const Step &mixing = steps.back();
         const auto depthwise = m_blockParts.find(opening.output);
         const auto pointwise = m_blockParts.find(mixing.output);
-        const size_t residual = opening.inputs.front();
-        const bool sumsBoth =
-            (first == mixing.output && second == residual) || (second == mixing.output && first == residual);
         if (depthwise == m_blockParts.end() || pointwise == m_blockParts.end() || !depthwise->second.depthwise ||
-            pointwise->second.depthwise || mixing.inputs.front() != opening.output || !sumsBoth) {
+            pointwise->second.depthwise || mixing.inputs.front() != opening.output ||
+            (first != mixing.output && second != mixing.output)) {
             return false;
         }
-        const size_t channels = m_network.m_values[residual].channels;
+        const size_t input = opening.inputs.front();
+        const size_t added = first == mixing.output ? second : first;
+        const bool halves = depthwise->second.halving;
+        if (halves ? !poolsForBlock(input, added) : added != input) {
+            return false;
+        }
+        const size_t channels = m_network.m_values[input].channels;
         Step step;
         step.kind = Kind::Block;
-        step.inputs = {residual};
+        step.inputs = {input};
+        step.window = opening.window;
         step.kernel = std::make_unique<ResidualBlock>(
-            channels, std::move(depthwise->second.filter), std::move(depthwise->second.bias),
+            channels, halves, std::move(depthwise->second.filter), std::move(depthwise->second.bias),
             std::move(pointwise->second.filter), std::move(pointwise->second.bias));
         steps.pop_back();
         steps.pop_back();
+        if (halves) {
+            steps.pop_back();
+        }
         step.output = result(node, channels, true);
         addStep(std::move(step));
         return true;
@@ -501,6 +532,9 @@ private:
               "xnn_create_max_pooling2d_nhwc_f32");
         step.op.reset(op);
         step.output = result(node, channels);
+        if (m_readers[outputName(node)] == 1) {
+            m_pooledAlone.insert(step.output);
+        }
         addStep(std::move(step));
     }
 
@@ -618,6 +652,7 @@ private:
 
     struct BlockPart {
         bool depthwise = false;
+        bool halving = false;
         std::vector<float> filter;
         std::vector<float> bias;
     };
@@ -629,6 +664,8 @@ private:
     std::map<std::string, Fill> m_fills;
     std::map<std::string, int> m_readers;
     std::map<size_t, BlockPart> m_blockParts;
+    // Max poolings whose result only a sum reads.
+    std::set<size_t> m_pooledAlone;
 };
 
 void XnnpackNetwork::OperatorDeleter::operator()(xnn_operator *op) const
@@ -682,7 +719,7 @@ void XnnpackNetwork::shapeValues(int height, int width)
         Value &output = m_values[step.output];
         output.height = input.height;
         output.width = input.width;
-        if (step.kind == Kind::Convolution || step.kind == Kind::MaxPool) {
+        if (step.kind == Kind::Convolution || step.kind == Kind::MaxPool || step.kind == Kind::Block) {
             const Window &w = step.window;
             output.height = outputSide(input.height, w.top, w.bottom, w.kernelHeight, w.strideHeight, w.dilationHeight);
             output.width = outputSide(input.width, w.left, w.right, w.kernelWidth, w.strideWidth, w.dilationWidth);

@@ -138,7 +138,9 @@ std::string reluLastModel()
 }
 
 // The residual block that BlazeFace repeats: picture (NHWC, 24, 48 or 96 channels) -> 3x3
-// depthwise convolution -> 1x1 convolution -> the picture added -> ReLU -> NHWC.
+// depthwise convolution -> 1x1 convolution -> the picture added -> ReLU -> NHWC. A block that
+// halves the picture runs the depthwise convolution at stride 2, padded below and to the right,
+// and adds the picture max pooled over 2x2 squares.
 
 std::vector<float> wavy(size_t count, float step)
 {
@@ -149,48 +151,70 @@ std::vector<float> wavy(size_t count, float step)
     return values;
 }
 
-std::string residualBlockModel(int64_t c, bool residualFirst)
+std::string residualBlockModel(int64_t c, bool halves, bool residualFirst)
 {
+    const std::string residual = halves ? "pooled" : "nchw";
     const std::vector<std::string> operands =
-        residualFirst ? std::vector<std::string>{"nchw", "mixed"} : std::vector<std::string>{"mixed", "nchw"};
-    return modelOf(
-        {node("Transpose", {"picture"}, "nchw", {intsAttribute("perm", {0, 3, 1, 2})}),
-         node("Conv", {"nchw", "spreading", "spreadBias"}, "spread",
-              {Proto().bytes(1, "group").integer(3, c).integer(20, 2), intsAttribute("pads", {1, 1, 1, 1})}),
-         node("Conv", {"spread", "mixing", "mixBias"}, "mixed"), node("Add", operands, "summed"),
-         node("Relu", {"summed"}, "positive"),
-         node("Transpose", {"positive"}, "result", {intsAttribute("perm", {0, 2, 3, 1})})},
-        {floatTensor("spreading", {c, 1, 3, 3}, wavy(c * 9, 0.37f)), floatTensor("spreadBias", {c}, wavy(c, 1.1f)),
-         floatTensor("mixing", {c, c, 1, 1}, wavy(c * c, 0.53f)), floatTensor("mixBias", {c}, wavy(c, 0.71f))});
+        residualFirst ? std::vector<std::string>{residual, "mixed"} : std::vector<std::string>{"mixed", residual};
+    const Proto depthwise = Proto().bytes(1, "group").integer(3, c).integer(20, 2);
+    std::vector<Proto> nodes{node("Transpose", {"picture"}, "nchw", {intsAttribute("perm", {0, 3, 1, 2})})};
+    if (halves) {
+        nodes.push_back(node("MaxPool", {"nchw"}, "pooled",
+                             {intsAttribute("kernel_shape", {2, 2}), intsAttribute("strides", {2, 2})}));
+        nodes.push_back(node("Conv", {"nchw", "spreading", "spreadBias"}, "spread",
+                             {depthwise, intsAttribute("pads", {0, 0, 1, 1}), intsAttribute("strides", {2, 2})}));
+    } else {
+        nodes.push_back(node("Conv", {"nchw", "spreading", "spreadBias"}, "spread",
+                             {depthwise, intsAttribute("pads", {1, 1, 1, 1})}));
+    }
+    nodes.push_back(node("Conv", {"spread", "mixing", "mixBias"}, "mixed"));
+    nodes.push_back(node("Add", operands, "summed"));
+    nodes.push_back(node("Relu", {"summed"}, "positive"));
+    nodes.push_back(node("Transpose", {"positive"}, "result", {intsAttribute("perm", {0, 2, 3, 1})}));
+    return modelOf(nodes, {floatTensor("spreading", {c, 1, 3, 3}, wavy(c * 9, 0.37f)),
+                           floatTensor("spreadBias", {c}, wavy(c, 1.1f)),
+                           floatTensor("mixing", {c, c, 1, 1}, wavy(c * c, 0.53f)),
+                           floatTensor("mixBias", {c}, wavy(c, 0.71f))});
 }
 
 // What residualBlockModel computes, written out.
-std::vector<float> residualBlockOf(int c, const std::vector<float> &picture, int height, int width)
+std::vector<float> residualBlockOf(int c, bool halves, const std::vector<float> &picture, int height, int width)
 {
     const std::vector<float> spreading = wavy(c * 9, 0.37f), spreadBias = wavy(c, 1.1f);
     const std::vector<float> mixing = wavy(c * c, 0.53f), mixBias = wavy(c, 0.71f);
-    std::vector<float> result(picture.size());
+    const int stride = halves ? 2 : 1;
+    const int before = halves ? 0 : 1;
+    const int outputHeight = halves ? (height - 2) / 2 + 1 : height;
+    const int outputWidth = halves ? (width - 2) / 2 + 1 : width;
+    const auto at = [&](int y, int x, int channel) {
+        return picture[(y * width + x) * c + channel];
+    };
+    std::vector<float> result(static_cast<size_t>(outputHeight * outputWidth * c));
     std::vector<float> spread(c);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < outputHeight; ++y) {
+        for (int x = 0; x < outputWidth; ++x) {
             for (int channel = 0; channel < c; ++channel) {
                 float sum = spreadBias[channel];
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        if (y + dy >= 0 && y + dy < height && x + dx >= 0 && x + dx < width) {
-                            sum += spreading[channel * 9 + (dy + 1) * 3 + dx + 1] *
-                                   picture[((y + dy) * width + x + dx) * c + channel];
+                for (int dy = 0; dy < 3; ++dy) {
+                    for (int dx = 0; dx < 3; ++dx) {
+                        const int row = stride * y + dy - before;
+                        const int column = stride * x + dx - before;
+                        if (row >= 0 && row < height && column >= 0 && column < width) {
+                            sum += spreading[channel * 9 + dy * 3 + dx] * at(row, column, channel);
                         }
                     }
                 }
                 spread[channel] = sum;
             }
             for (int out = 0; out < c; ++out) {
-                float sum = mixBias[out] + picture[(y * width + x) * c + out];
+                const float residual = halves ? std::max({at(2 * y, 2 * x, out), at(2 * y, 2 * x + 1, out),
+                                                          at(2 * y + 1, 2 * x, out), at(2 * y + 1, 2 * x + 1, out)})
+                                              : at(y, x, out);
+                float sum = mixBias[out] + residual;
                 for (int in = 0; in < c; ++in) {
                     sum += mixing[out * c + in] * spread[in];
                 }
-                result[(y * width + x) * c + out] = std::max(0.f, sum);
+                result[(y * outputWidth + x) * c + out] = std::max(0.f, sum);
             }
         }
     }
@@ -384,6 +408,7 @@ void TestXnnpackNetwork::clampsAfterStepsThatDoNot()
 void TestXnnpackNetwork::runsResidualBlocksAsWritten_data()
 {
     QTest::addColumn<int>("channels");
+    QTest::addColumn<bool>("halves");
     QTest::addColumn<bool>("residualFirst");
     QTest::addColumn<int>("height");
     QTest::addColumn<int>("width");
@@ -394,28 +419,37 @@ void TestXnnpackNetwork::runsResidualBlocksAsWritten_data()
             return QTest::newRow(qPrintable(QStringLiteral("%1 channels, %2").arg(channels).arg(QLatin1String(shape))))
                    << channels;
         };
-        row("one pixel") << false << 1 << 1;
-        row("a row of 13") << false << 1 << 13;
-        row("9 x 12") << false << 9 << 12;
-        row("residual added first, 7 x 5") << true << 7 << 5;
-        row("residual added first, 3 x 26") << true << 3 << 26;
+        row("one pixel") << false << false << 1 << 1;
+        row("a row of 13") << false << false << 1 << 13;
+        row("9 x 12") << false << false << 9 << 12;
+        row("residual added first, 7 x 5") << false << true << 7 << 5;
+        row("residual added first, 3 x 26") << false << true << 3 << 26;
+        // Even sides reach into the padding below and to the right; odd ones leave a row and a
+        // column out of the pooling.
+        if (channels < 96) {
+            row("halving 2 x 2") << true << false << 2 << 2;
+            row("halving 8 x 22") << true << false << 8 << 22;
+            row("halving 7 x 13") << true << false << 7 << 13;
+            row("halving, pooled input added first, 6 x 19") << true << true << 6 << 19;
+        }
     }
 }
 
 void TestXnnpackNetwork::runsResidualBlocksAsWritten()
 {
     QFETCH(int, channels);
+    QFETCH(bool, halves);
     QFETCH(bool, residualFirst);
     QFETCH(int, height);
     QFETCH(int, width);
     const std::vector<float> picture = wavy(static_cast<size_t>(height * width * channels), 0.29f);
-    XnnpackNetwork network(OnnxModel::fromBytes(residualBlockModel(channels, residualFirst)));
+    XnnpackNetwork network(OnnxModel::fromBytes(residualBlockModel(channels, halves, residualFirst)));
     std::fill_n(network.input(16, 16), 16 * 16 * channels, 1.f);
     network.run();
     std::copy(picture.begin(), picture.end(), network.input(height, width));
 
     const XnnpackNetwork::Output &result = network.run().at(0);
-    const std::vector<float> expected = residualBlockOf(channels, picture, height, width);
+    const std::vector<float> expected = residualBlockOf(channels, halves, picture, height, width);
     QCOMPARE(result.values.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         QVERIFY2(
