@@ -154,6 +154,18 @@ std::vector<ScoredBox> mergedAcrossTiles(const std::vector<std::vector<ScoredBox
     return BoxMerger(kSameFaceOverlap).merge(all);
 }
 
+// Where the candidates stand, largest first: a check reduces a square four times a
+// candidate's side, so the large ones take longest, and started first they leave the cores
+// evenly loaded at the end.
+std::vector<size_t> largestFirst(const std::vector<ScoredBox> &candidates)
+{
+    std::vector<size_t> order(candidates.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return candidates[a].box.area() > candidates[b].box.area(); });
+    return order;
+}
+
 bool cutByTile(const cv::Rect2f &box, const cv::Rect &tile, const cv::Size &image)
 {
     const float margin = kCutMargin * static_cast<float>(std::max(tile.width, tile.height));
@@ -400,7 +412,9 @@ void DetectionPipeline::checkAhead(const cv::Mat &work, const TileBoxes &found, 
     }
     // One candidate at a time, so that the checks left once the last tile is done run on every
     // core instead of waiting for this one.
-    for (const ScoredBox &candidate : found.merged()) {
+    const std::vector<ScoredBox> candidates = found.merged();
+    for (const size_t i : largestFirst(candidates)) {
+        const ScoredBox &candidate = candidates[i];
         if (found.complete()) {
             return;
         }
@@ -418,7 +432,7 @@ std::vector<ScoredBox> DetectionPipeline::confirmed(const cv::Mat &work, const s
     }
     std::vector<char> confirmedOnes(candidates.size(), 0);
     std::vector<size_t> unchecked;
-    for (size_t i = 0; i < candidates.size(); ++i) {
+    for (const size_t i : largestFirst(candidates)) {
         const std::optional<bool> verdict = checked.verdictOn(candidates[i].box);
         if (verdict) {
             confirmedOnes[i] = *verdict ? 1 : 0;

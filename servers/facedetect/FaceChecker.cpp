@@ -34,9 +34,13 @@ bool FaceChecker::confirms(const cv::Mat &bgr, const cv::Rect2f &candidate) cons
     if (inside.empty()) {
         return false;
     }
-    // Whatever of the square lies outside the image stays black, as in a letterbox.
-    cv::Mat surroundings(side, side, bgr.type(), cv::Scalar::all(0));
-    bgr(inside).copyTo(surroundings(inside - square.tl()));
+    // Whatever of the square lies outside the image stays black, as in a letterbox; a square
+    // inside the image is looked at where it lies.
+    cv::Mat surroundings = bgr(inside);
+    if (inside != square) {
+        surroundings = cv::Mat(side, side, bgr.type(), cv::Scalar::all(0));
+        bgr(inside).copyTo(surroundings(inside - square.tl()));
+    }
 
     const cv::Rect2f local(candidate.x - static_cast<float>(square.x), candidate.y - static_cast<float>(square.y),
                            candidate.width, candidate.height);
