@@ -185,15 +185,16 @@ FaceTrace traceOfFace(const QImage &masked, const QImage &original, const QRect 
 class PoolHold {
 public:
     PoolHold()
-        : m_workers(QThreadPool::globalInstance()->maxThreadCount())
+        : m_semaphores(std::make_shared<Semaphores>())
+        , m_workers(QThreadPool::globalInstance()->maxThreadCount())
     {
         for (int i = 0; i < m_workers; ++i) {
-            QThreadPool::globalInstance()->start([this] {
-                m_started.release();
-                m_released.acquire();
+            QThreadPool::globalInstance()->start([semaphores = m_semaphores] {
+                semaphores->started.release();
+                semaphores->released.acquire();
             });
         }
-        m_started.acquire(m_workers);
+        m_semaphores->started.acquire(m_workers);
     }
     ~PoolHold() { release(); }
     PoolHold(const PoolHold &) = delete;
@@ -201,14 +202,19 @@ public:
 
     void release()
     {
-        m_released.release(m_workers);
+        m_semaphores->released.release(m_workers);
         m_workers = 0;
     }
 
 private:
+    // Shared with the held tasks: a task woken by release() may still be inside acquire() when
+    // the hold is gone, and a new hold may be made where the old one was.
+    struct Semaphores {
+        QSemaphore started;
+        QSemaphore released;
+    };
+    std::shared_ptr<Semaphores> m_semaphores;
     int m_workers;
-    QSemaphore m_started;
-    QSemaphore m_released;
 };
 
 // A 12-megapixel photo as a camera writes it.
