@@ -193,8 +193,8 @@ __attribute__((target("avx2,fma"))) void blocks24Avx2(const Weights &weights, co
 using Kernel = void (*)(const Weights &, const float *, float *, const Rows &);
 
 // AVX2 has too few registers for four pixels of 48 channels, and XNNPACK is as fast as these
-// kernels on the 96-channel blocks; only the first block that halves the picture, at 24
-// channels, adds its input as it stands.
+// kernels on the 96-channel blocks. Of the blocks that halve the picture, only the first keeps
+// its channels; the others, which pad the pooled input with more, are left to XNNPACK.
 Kernel kernelFor(size_t channels, bool halves)
 {
     switch (vectorUnitOfThisProcessor()) {
