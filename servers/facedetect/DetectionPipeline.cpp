@@ -144,16 +144,6 @@ private:
     int m_reduced = 0;
 };
 
-// The boxes of every tile, those of one face merged.
-std::vector<ScoredBox> mergedAcrossTiles(const std::vector<std::vector<ScoredBox>> &found)
-{
-    std::vector<ScoredBox> all;
-    for (const std::vector<ScoredBox> &inTile : found) {
-        all.insert(all.end(), inTile.begin(), inTile.end());
-    }
-    return BoxMerger(kSameFaceOverlap).merge(all);
-}
-
 // Where the candidates stand, largest first: a check reduces a square four times a
 // candidate's side, so the large ones take longest, and started first they leave the cores
 // evenly loaded at the end.
@@ -202,8 +192,14 @@ public:
     // The candidates of the tiles searched so far, those of one face merged.
     std::vector<ScoredBox> merged() const
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        return mergedAcrossTiles(m_found);
+        std::vector<ScoredBox> all;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (const std::vector<ScoredBox> &inTile : m_found) {
+                all.insert(all.end(), inTile.begin(), inTile.end());
+            }
+        }
+        return BoxMerger(kSameFaceOverlap).merge(std::move(all));
     }
 
 private:

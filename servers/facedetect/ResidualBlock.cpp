@@ -151,11 +151,10 @@ template <size_t C, size_t P, size_t S>
 {
     for (size_t y = 0; y < rows.outputHeight; ++y) {
         depthwiseRow<C, S>(weights, input, y, rows);
-        const float *residual = input + y * rows.width * C;
         if constexpr (S == 2) {
             pooledRow<C>(input, y, rows);
-            residual = rows.pooled;
         }
+        const float *residual = S == 2 ? rows.pooled : input + y * rows.width * C;
         const float *row = rows.row;
         float *out = output + y * rows.outputWidth * C;
         size_t x = 0;
